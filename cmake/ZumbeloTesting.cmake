@@ -1,0 +1,12 @@
+# zumbelo_add_gtest(<source> <libraries...>): one test executable per test
+# source, so a broken test file never stops another area's tests from
+# building. The executable is named after the source file.
+function(zumbelo_add_gtest source)
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ZUMBELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUMBELO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
