@@ -1,0 +1,4 @@
+// The play screen's head-up display (see hud.h).
+#include "game/hud.h"
+
+void DrawHud(void) {}
