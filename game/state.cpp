@@ -18,6 +18,8 @@ int TextureHandles[5];
 int MusicHandles[2];
 int EffectHandles[5];
 LoadingProgressRecord LoadingProgress;
+uint32_t LoadingRunnerStep;
+int32_t LoadingRunnerTick;
 
 int32_t AnimalErrorCode;
 
@@ -55,3 +57,4 @@ int32_t ChosenAnimalSet;
 
 ScoreTableRecord ScoreTable;
 AnimalCatalogueRecord AnimalCatalogue;
+int AnimalListHandle;

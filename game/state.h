@@ -84,6 +84,10 @@ struct LoadingProgressRecord {
   float shown;
 };
 extern LoadingProgressRecord LoadingProgress;
+// The loading screen's runner: the step counts up without bound (the frame
+// drawn is the step modulo 6); the tick runs 0, 1, 2 between steps.
+extern uint32_t LoadingRunnerStep;
+extern int32_t LoadingRunnerTick;
 
 // ---------------------------------------------------------------------------
 // Fatal reports
@@ -218,3 +222,5 @@ struct AnimalCatalogueRecord {
   char16_t imagePath[8][256];
 };
 extern AnimalCatalogueRecord AnimalCatalogue;
+// The file handle of the animal list while it is read, else 0.
+extern int AnimalListHandle;
