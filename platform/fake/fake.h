@@ -46,6 +46,8 @@ struct FakeDrawCall {
   int transparent;  // DrawImage's flag
   int font;
   std::u16string text;
+  // The clip rectangle in effect for this draw (the whole screen at first).
+  int clipX1, clipY1, clipX2, clipY2;
 };
 
 // Draw calls since the last FakeReset or FakeClearDrawCalls.
