@@ -1,0 +1,4 @@
+// A new game (see new_game.h).
+#include "game/new_game.h"
+
+void StartNewGame(void) {}
