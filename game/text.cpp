@@ -8,7 +8,8 @@ const char16_t TextFontFace[] = u"Meiryo";
 const char16_t TextMissingArchive[] =
     u"data.bin ファイルが見つかりませんでした。\nゲームを動作させるにはdata.bin のファイルが必要です。";
 const char16_t TextGraphicsInitFailed[] =
-    u"Direct3Dの初期化に失敗しました。\nDirect3Dデバイスが対応していないか、\nソフトが二重起動されている可能性があります。";
+    u"Direct3Dの初期化に失敗しました。\nDirect3Dデバイスが対応していないか、\nソフトが二重起動されている可能"
+    u"性があります。";
 
 static const char16_t AnimalData0[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード0";
 static const char16_t AnimalData1[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード1";
@@ -32,8 +33,8 @@ const char16_t TextLoadingFormat[] = u"読み込み中... %.0f％";
 
 const char16_t TextTitlePrompt[] = u"Enterキーでスタート!!";
 const char16_t* const TextMainMenuItems[3] = {u"ゲームスタート", u"ハイスコアランキング", u"おしまい"};
-const char16_t* const TextMainMenuDescriptions[3] = {u"ゲームを開始します。", u"ハイスコアランキングを見ます。",
-                                                     u"ゲームを終了します。"};
+const char16_t* const TextMainMenuDescriptions[3] = {
+    u"ゲームを開始します。", u"ハイスコアランキングを見ます。", u"ゲームを終了します。"};
 
 const char16_t TextAnimalSelectPrompt[] = u"好きな動物を選んでください。";
 
@@ -73,5 +74,5 @@ const char16_t TextBackWithX[] = u"Xキーで戻る";
 const char16_t TextBackItem[] = u"戻る";
 const char16_t TextBackWithEnter[] = u"Enterキーで戻る";
 
-const char16_t* const TextPauseLines[4] = {u"一時停止中", u"Tabキーで一時停止解除", u"Pキーでタイトル画面へ戻る",
-                                           u"(セーブデータは保存されません。)"};
+const char16_t* const TextPauseLines[4] = {u"一時停止中", u"Tabキーで一時停止解除",
+                                           u"Pキーでタイトル画面へ戻る", u"(セーブデータは保存されません。)"};

@@ -1,0 +1,165 @@
+// The high-score table and its save file (see scores.h).
+#include "game/scores.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "game/reports.h"
+#include "game/state.h"
+#include "platform/platform.h"
+
+static const char SaveFileName[] = "save.dat";
+static const char SaveTempName[] = "save.dat.tmp";
+static const uint8_t SaveMagic[8] = {'S', 'A', 'V', 'E', 'Z', 'B', 'G', '0'};
+static const uint16_t SaveVersion = 0x0111;
+constexpr int TableBytes = 960;
+constexpr int SaveBytes = 8 + 2 + TableBytes;
+
+static void PutLittle(uint8_t* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+static uint64_t GetLittle(const uint8_t* in, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; i++) value |= static_cast<uint64_t>(in[i]) << (8 * i);
+  return value;
+}
+
+static int32_t* TimeField(ScoreTime& time, int field) {
+  int32_t* fields[6] = {&time.year, &time.month, &time.day, &time.hour, &time.minute, &time.second};
+  return fields[field];
+}
+
+static void EncodeTable(uint8_t out[TableBytes]) {
+  for (int p = 0; p < 10; p++) {
+    for (int m = 0; m < 3; m++) {
+      int n = 3 * p + m;
+      PutLittle(out + 8 * n, static_cast<uint64_t>(ScoreTable.scores[p][m]), 8);
+      for (int f = 0; f < 6; f++) {
+        PutLittle(out + 240 + 4 * (6 * n + f), static_cast<uint32_t>(*TimeField(ScoreTable.times[p][m], f)),
+                  4);
+      }
+    }
+  }
+}
+
+static void DecodeTable(const uint8_t in[TableBytes]) {
+  for (int p = 0; p < 10; p++) {
+    for (int m = 0; m < 3; m++) {
+      int n = 3 * p + m;
+      ScoreTable.scores[p][m] = static_cast<int64_t>(GetLittle(in + 8 * n, 8));
+      for (int f = 0; f < 6; f++) {
+        *TimeField(ScoreTable.times[p][m], f) =
+            static_cast<int32_t>(GetLittle(in + 240 + 4 * (6 * n + f), 4));
+      }
+    }
+  }
+}
+
+// Reads what the file still has into the buffer; the rest of the buffer
+// keeps what it held.
+static void ReadAvailable(FILE* file, uint8_t* buffer, size_t bytes) {
+  size_t got = 0;
+  while (got < bytes) {
+    size_t n = fread(buffer + got, 1, bytes - got, file);
+    if (n == 0) break;
+    got += n;
+  }
+}
+
+void LoadOrCreateSave(void) {
+  uint8_t magic[8];
+  memcpy(magic, SaveMagic, sizeof(magic));
+  uint8_t version[2];
+  PutLittle(version, SaveVersion, 2);
+
+  FILE* file = fopen(SaveFileName, "rb+");
+  if (file == nullptr) {
+    // Only a file that is not there is created; one that exists but cannot
+    // be opened for reading and writing is never replaced.
+    if (errno == ENOENT) {
+      WriteSaveFile();
+      return;
+    }
+    FailSaveWrite();
+  }
+
+  // A short file leaves the prepared values in place, so an empty file loads
+  // as an empty table.
+  ReadAvailable(file, magic, sizeof(magic));
+  if (memcmp(magic, SaveMagic, sizeof(magic)) != 0) {
+    fclose(file);
+    FailSaveRead(0);
+  }
+  ReadAvailable(file, version, sizeof(version));
+  uint16_t v = static_cast<uint16_t>(GetLittle(version, 2));
+  if (static_cast<uint16_t>(v - 0x0100) > 0x11) {
+    fclose(file);
+    FailSaveRead(1);
+  }
+  uint8_t table[TableBytes];
+  EncodeTable(table);
+  ReadAvailable(file, table, sizeof(table));
+  DecodeTable(table);
+  fclose(file);
+}
+
+static int WriteAll(int fd, const uint8_t* data, size_t bytes) {
+  while (bytes > 0) {
+    ssize_t n = write(fd, data, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    data += n;
+    bytes -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// The rename is made durable by flushing the folder; a folder that cannot
+// be flushed still holds the complete new file.
+static void SyncWorkingFolder(void) {
+  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  fsync(dir);
+  close(dir);
+}
+
+void WriteSaveFile(void) {
+  uint8_t data[SaveBytes];
+  memcpy(data, SaveMagic, 8);
+  PutLittle(data + 8, SaveVersion, 2);
+  EncodeTable(data + 10);
+
+  // A temporary file left by an earlier crash is stale: start afresh.
+  unlink(SaveTempName);
+  int fd = open(SaveTempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) FailSaveWrite();
+  int failed = WriteAll(fd, data, sizeof(data)) != 0 || fsync(fd) != 0;
+  if (close(fd) != 0) failed = 1;
+  if (!failed && rename(SaveTempName, SaveFileName) != 0) failed = 1;
+  if (failed) {
+    unlink(SaveTempName);
+    FailSaveWrite();
+  }
+  SyncWorkingFolder();
+}
+
+void RecordScore(void) {
+  int m = CurrentGameMode;
+  int64_t s = Score;
+  int p = 0;
+  while (p < 10 && ScoreTable.scores[p][m] >= s) p++;
+  if (p == 10) return;
+  for (int q = 9; q > p; q--) {
+    ScoreTable.scores[q][m] = ScoreTable.scores[q - 1][m];
+    ScoreTable.times[q][m] = ScoreTable.times[q - 1][m];
+  }
+  LocalDateTime now;
+  TimeLocalDate(&now);
+  ScoreTable.scores[p][m] = s;
+  ScoreTable.times[p][m] = ScoreTime{now.year, now.month, now.day, now.hour, now.minute, now.second};
+  WriteSaveFile();
+}

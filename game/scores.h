@@ -1,0 +1,21 @@
+// The high-score table and its save file "save.dat" in the working
+// directory: the ten best scores of each mode with the local time each was
+// made. The file is read once when loading ends (or created when absent) and
+// written again whenever a finished game enters its mode's ten.
+//
+// Layout, 970 bytes, every field little-endian: "SAVEZBG0", the version
+// (0x0111 written, 0x0100..0x0111 accepted), 30 signed 64-bit scores (place
+// p, mode m at 10 + 8 (3p + m)), 180 signed 32-bit time fields (field f of
+// place p, mode m at 250 + 4 (6 (3p + m) + f)).
+#pragma once
+
+// Loads the table, or creates the file when there is none. Returns only on
+// success; a refused or unwritable file ends the program with its report.
+void LoadOrCreateSave(void);
+// Enters Score into the column of CurrentGameMode when it beats a place, then
+// writes the file; otherwise changes nothing.
+void RecordScore(void);
+// Writes the whole file anew: to a temporary file beside it, every write
+// checked and flushed to disk, then renamed over save.dat, so a failure
+// keeps the old file whole. A failure ends the program with its report.
+void WriteSaveFile(void);
