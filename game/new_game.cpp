@@ -1,4 +1,105 @@
-// A new game (see new_game.h).
+// A new game (see new_game.h). The menus call it at the switch point of the
+// rules screen's fade-out and enter the play scene right after it; the first
+// play frame then starts the 60-frame wait of the first pair at its spawn.
 #include "game/new_game.h"
 
-void StartNewGame(void) {}
+#include "game/reports.h"
+#include "game/state.h"
+#include "platform/platform.h"
+
+static const char16_t BackgroundImagePath[] = u"background-image/background.png";
+
+// The start rows from the bottom: the cell in column c of the row k rows
+// above the bottom holds ((c - 1 + k) mod 4) + 1.
+static void LayStartRows(int32_t rows) {
+  for (int k = 0; k < rows; k++) {
+    for (int column = 1; column <= 10; column++) {
+      Board[11 - k][column] = static_cast<int8_t>((column - 1 + k) % 4 + 1);
+    }
+  }
+}
+
+// The set's tile image: twelve 64 x 64 tiles side by side, nothing else.
+static void LoadPartsImage(void) {
+  PartsImage = GfxLoadImage(AnimalCatalogue.imagePath[ChosenAnimalSet], 1);
+  if (PartsImage == -1) {
+    AnimalErrorCode = 5;
+    FailAnimalData();
+  }
+  int width = 0;
+  int height = 0;
+  GfxImageSize(PartsImage, &width, &height);
+  if (width != 768 || height != 64) {
+    AnimalErrorCode = 6;
+    FailAnimalData();
+  }
+}
+
+// The title music stops; the game music loops from its start unless it is
+// already playing.
+static void SwitchMusic(void) {
+  if (SndIsPlaying(TitleMusic) == 1) SndStop(TitleMusic);
+  if (SndIsPlaying(GameMainMusic) == 0) SndPlay(GameMainMusic, PlayRepeat, 1);
+}
+
+// The optional background image replaces the mode's frame. A file that opens
+// but does not load as an image counts as absent, so the frame is drawn.
+static void ProbeBackgroundImage(void) {
+  UseBackgroundImage = 0;
+  int file = FileOpen(BackgroundImagePath, AsyncIsEnabled());
+  if (file == 0) return;
+  DeleteHandle(file);
+  BackgroundImage = GfxLoadImage(BackgroundImagePath, 1);
+  if (BackgroundImage != -1) UseBackgroundImage = 1;
+}
+
+void StartNewGame(void) {
+  const ModeRulesRecord& rules = ModeRules[CurrentGameMode];
+
+  for (int row = 2; row <= 11; row++) {
+    for (int column = 1; column <= 10; column++) Board[row][column] = EmptyCell;
+  }
+  RandSeed(rules.seed);
+  LayStartRows(rules.startRows);
+  for (int row = 2; row <= 11; row++) {
+    for (int column = 1; column <= 10; column++) {
+      if (Board[row][column] == EmptyCell) continue;
+      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] =
+          static_cast<float>(CellSize * column);
+      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(CellSize * row);
+    }
+  }
+
+  NextPair.previewX1 = 758.0f;
+  NextPair.previewX2 = 822.0f;
+  NextPair.previewY1 = 400.0f;
+  NextPair.previewY2 = 400.0f;
+  FallingPair.x1 = 320.0f;
+  FallingPair.y1 = 88.0f;
+  FallingPair.x2 = 384.0f;
+  FallingPair.y2 = 88.0f;
+
+  // The first pair; the preview shows the same kinds until the end of the
+  // first countdown draws the real next pair.
+  do {
+    NextPair.kind1 = static_cast<int8_t>(RandUpTo(3) + 1);
+    NextPair.kind2 = static_cast<int8_t>(RandUpTo(3) + 1);
+  } while (NextPair.kind1 == NextPair.kind2);
+  FallingPair.kind1 = NextPair.kind1;
+  FallingPair.kind2 = NextPair.kind2;
+
+  PlayPhase = Falling;
+  FallingPair.orientation = Right;
+  ChainCounter = 0;
+  TurnCounter = 0;
+  ShownHighScore = ScoreTable.scores[0][CurrentGameMode];
+  Countdown = rules.countdownAtNewGame;
+  SpoutCount = 0;
+  Score = 0;
+  BoardOffsetX = -32;
+  BoardOffsetY = -88;
+
+  LoadPartsImage();
+  SwitchMusic();
+  ProbeBackgroundImage();
+}

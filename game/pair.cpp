@@ -1,12 +1,189 @@
-// The falling pair (see pair.h).
+// The falling pair (see pair.h). Positions are board pixels: the cell of a
+// position is (trunc(y) / 64, trunc(x) / 64), and an animal whose y is not a
+// whole multiple of 64 also overlaps the row below its own. Animal 1 is the
+// pivot; animal 2 is placed next to it by the orientation in every frame in
+// which the keys are read.
 #include "game/pair.h"
 
-void ControlPair(void) {}
+#include "game/loop.h"
+#include "game/state.h"
+
+constexpr float SoftDropStep = 10.0f;
+constexpr float FloorY = 704.0f;
+constexpr float FallSpeedCap = 30.0f;
+constexpr int32_t MoveRepeatReload = 9;
+
+static int32_t CellRow(float y) {
+  return static_cast<int32_t>(y) / CellSize;
+}
+static int32_t CellColumn(float x) {
+  return static_cast<int32_t>(x) / CellSize;
+}
+
+// True when the cells of an animal's row and of the row below it are both
+// empty one column to the side (step -1 or +1).
+static bool SideFree(float x, float y, int32_t step) {
+  int32_t row = CellRow(y);
+  int32_t column = CellColumn(x) + step;
+  return Board[row][column] == EmptyCell && Board[row + 1][column] == EmptyCell;
+}
+
+// One sideways key with its repeat counter: it acts in the first frame it is
+// found held and then every tenth frame, whether or not the pair could move.
+static void MoveSideways(int key, int32_t* repeat, int32_t step) {
+  if (KeyboardState.down[key] == 0) {
+    *repeat = 0;
+    return;
+  }
+  if (*repeat > 0) {
+    (*repeat)--;
+    return;
+  }
+  FallingPairRecord& pair = FallingPair;
+  bool allowed;
+  if (step < 0) {
+    allowed = pair.x1 >= 128.0f && pair.x2 >= 128.0f;
+  } else {
+    allowed = pair.x1 < 640.0f && pair.x2 < 640.0f;
+  }
+  allowed = allowed && SideFree(pair.x1, pair.y1, step) && SideFree(pair.x2, pair.y2, step);
+  if (allowed) {
+    float shift = static_cast<float>(step * CellSize);
+    pair.x1 += shift;
+    pair.x2 += shift;
+  }
+  *repeat = MoveRepeatReload;
+}
+
+// Clamps both animals at the floor on their own; true when either was.
+static bool ClampAtFloor(void) {
+  bool reached = false;
+  if (FallingPair.y1 > FloorY) {
+    FallingPair.y1 = FloorY;
+    reached = true;
+  }
+  if (FallingPair.y2 > FloorY) {
+    FallingPair.y2 = FloorY;
+    reached = true;
+  }
+  return reached;
+}
+
+// Where animal 2 sits for an orientation.
+static void PlaceSecond(int32_t orientation) {
+  FallingPairRecord& pair = FallingPair;
+  switch (orientation) {
+    case Right:
+      pair.x2 = pair.x1 + CellSize;
+      pair.y2 = pair.y1;
+      break;
+    case Below:
+      pair.x2 = pair.x1;
+      pair.y2 = pair.y1 + CellSize;
+      break;
+    case Left:
+      pair.x2 = pair.x1 - CellSize;
+      pair.y2 = pair.y1;
+      break;
+    default:
+      pair.x2 = pair.x1;
+      pair.y2 = pair.y1 - CellSize;
+      break;
+  }
+}
+
+// Whether animal 2 may be turned into the place of an orientation: inside
+// the side walls, not below the floor, and no piece in the cell of its top
+// edge nor, when it overlaps the row below, in that cell. A place that
+// overlaps a piece would let this frame's fall carry the animal into that
+// piece's cell, and the lock would write over it. The place above the pivot
+// is always free: the well's columns are packed from the bottom and the
+// pivot's own cell is empty.
+static bool TurnPlaceFree(int32_t orientation) {
+  const FallingPairRecord& pair = FallingPair;
+  float x = pair.x1;
+  float y = pair.y1;
+  switch (orientation) {
+    case Right:
+      x += CellSize;
+      if (x >= 704.0f) return false;
+      break;
+    case Left:
+      x -= CellSize;
+      if (x < 64.0f) return false;
+      break;
+    case Below:
+      y += CellSize;
+      break;
+    default:
+      return true;
+  }
+  if (y > FloorY) return false;
+  int32_t row = CellRow(y);
+  int32_t column = CellColumn(x);
+  if (Board[row][column] != EmptyCell) return false;
+  bool overlapsBelow = y > static_cast<float>(row * CellSize);
+  return !overlapsBelow || Board[row + 1][column] == EmptyCell;
+}
+
+// Z turns animal 2 anticlockwise, X clockwise; both cancel out. A turn to
+// the side that is blocked goes on to the other end of the column (from
+// Below to Above, from Above to Below); a turn to Below that is blocked,
+// directly or by that kick, does not happen.
+static void TurnPair(void) {
+  int32_t before = FallingPair.orientation;
+  int32_t turned = before;
+  if (TakeKeyPress(KeyZ)) turned--;
+  if (TakeKeyPress(KeyX)) turned++;
+  if (turned < 0) turned = Above;
+  if (turned > Above) turned = Right;
+
+  if (turned != before && (turned == Right || turned == Left) && !TurnPlaceFree(turned)) {
+    if (before == Below) turned = Above;
+    if (before == Above) turned = Below;
+  }
+  if (turned != before && turned == Below && !TurnPlaceFree(Below)) turned = before;
+
+  FallingPair.orientation = turned;
+  PlaceSecond(turned);
+}
+
+void ControlPair(void) {
+  MoveSideways(KeyLeft, &MoveRepeat.left, -1);
+  MoveSideways(KeyRight, &MoveRepeat.right, 1);
+
+  if (KeyboardState.down[KeyDown] == 1) {
+    FallingPair.y1 += SoftDropStep;
+    FallingPair.y2 += SoftDropStep;
+    if (ClampAtFloor()) PlayPhase = Landed;
+  }
+
+  TurnPair();
+}
 
 bool FallPair(void) {
-  return false;
+  // Fall per frame: spouts / d + b by mode, capped at 30.
+  static const float divisor[3] = {15.0f, 12.5f, 10.0f};
+  static const float base[3] = {1.0f, 2.0f, 5.0f};
+  float speed;
+  if (Pinch == 0) {
+    int32_t mode = CurrentGameMode;
+    speed = static_cast<float>(SpoutCount) / divisor[mode] + base[mode];
+    FallSpeed = speed;
+    if (speed > FallSpeedCap) {
+      FallSpeed = FallSpeedCap;
+      speed = FallSpeedCap;
+    }
+  } else {
+    speed = FallSpeed / 10.0f;
+  }
+  FallingPair.y2 += speed;
+  FallingPair.y1 += speed;
+  return ClampAtFloor();
 }
 
 bool TestLanding(void) {
-  return false;
+  const FallingPairRecord& pair = FallingPair;
+  return Board[CellRow(pair.y1) + 1][CellColumn(pair.x1)] >= 1 ||
+         Board[CellRow(pair.y2) + 1][CellColumn(pair.x2)] >= 1;
 }
