@@ -1,0 +1,295 @@
+// Fonts and text: a face name resolved through fontconfig to an installed
+// Japanese face, opened twice with SDL2_ttf (plain, and outlined by the edge
+// width, because switching the outline on one font object flushes its glyph
+// cache). A text is drawn as its black outline with the plain text over it,
+// offset by the edge width; the composed texture is kept in a bounded cache
+// keyed by font, colour and text, so a string drawn every frame is
+// rasterised once.
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <stdarg.h>
+#include <string.h>
+
+#include <list>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "platform/sdl/sdl_hooks.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+constexpr int FormatUnits = 2048;
+constexpr size_t CacheMaxEntries = 512;
+constexpr int64_t CacheMaxBytes = 48ll << 20;
+
+struct Font {
+  TTF_Font* plain;
+  TTF_Font* outlined;  // null when the edge width is 0
+  int edge;
+  std::string file;
+  int faceIndex;
+};
+
+struct CachedText {
+  std::string key;
+  int font;
+  SDL_Texture* texture;
+  int width, height;
+  int64_t bytes;
+};
+
+std::list<CachedText> cacheOrder;  // most recently drawn first
+std::unordered_map<std::string, std::list<CachedText>::iterator> cacheIndex;
+int64_t cacheBytes = 0;
+int64_t rasterCount = 0;
+
+void DropEntry(std::list<CachedText>::iterator entry) {
+  if (entry->texture && Sdl.renderer) SDL_DestroyTexture(entry->texture);
+  cacheBytes -= entry->bytes;
+  cacheIndex.erase(entry->key);
+  cacheOrder.erase(entry);
+}
+
+void DropFontEntries(int font) {
+  for (auto entry = cacheOrder.begin(); entry != cacheOrder.end();) {
+    auto next = std::next(entry);
+    if (entry->font == font || font == -1) DropEntry(entry);
+    entry = next;
+  }
+}
+
+void DeleteFont(int handle, void* object) {
+  DropFontEntries(handle);
+  auto* font = static_cast<Font*>(object);
+  if (!font) return;
+  if (TTF_WasInit()) {
+    if (font->plain) TTF_CloseFont(font->plain);
+    if (font->outlined) TTF_CloseFont(font->outlined);
+  }
+  delete font;
+}
+
+Font* FontObject(int font) {
+  return static_cast<Font*>(HandleObject(font, HandleKindFont));
+}
+
+// Whether a fontconfig match covers Japanese.
+int CoversJapanese(FcPattern* match) {
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(match, FC_LANG, 0, &langs) != FcResultMatch || !langs) return 0;
+  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+}
+
+// The file and face index of the best match for a family (with lang=ja when
+// asked); 0, or -1 when fontconfig gives nothing usable.
+int MatchFace(const char* family, int wantJapanese, int requireJapanese, std::string* file, int* index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return -1;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  if (wantJapanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return -1;
+  int found = -1;
+  FcChar8* path = nullptr;
+  int face = 0;
+  if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path &&
+      (!requireJapanese || CoversJapanese(match))) {
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &face) != FcResultMatch) face = 0;
+    *file = reinterpret_cast<const char*>(path);
+    *index = face;
+    found = 0;
+  }
+  FcPatternDestroy(match);
+  return found;
+}
+
+int ResolveFace(const std::string& face, std::string* file, int* index) {
+  static int fontconfigReady = 0;
+  if (!fontconfigReady) {
+    if (!FcInit()) return -1;
+    fontconfigReady = 1;
+  }
+  if (MatchFace("Noto Sans CJK JP", 1, 1, file, index) == 0) return 0;
+  if (MatchFace(face.c_str(), 1, 1, file, index) == 0) return 0;
+  // No Japanese face at all: the closest face still shows the Latin text.
+  return MatchFace(face.c_str(), 0, 0, file, index);
+}
+
+std::string CacheKey(int font, uint32_t colour, const char16_t* text, int64_t units) {
+  std::string key(8 + size_t(units) * 2, '\0');
+  MemCopy(&key[0], &font, 4);
+  MemCopy(&key[4], &colour, 4);
+  if (units) MemCopy(&key[8], text, uint64_t(units) * 2);
+  return key;
+}
+
+int64_t TextUnits(const char16_t* text, int length) {
+  int64_t units = 0;
+  while (text[units] && (length < 0 || units < length)) units++;
+  // A cut through a surrogate pair leaves the pair out.
+  if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF && text[units] != 0) units--;
+  return units;
+}
+
+// The outline in black with the coloured text over it, as one surface.
+SDL_Surface* ComposeText(Font* font, const std::string& utf8, uint32_t colour) {
+  SDL_Color fill = {Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255};
+  SDL_Surface* plain = TTF_RenderUTF8_Blended(font->plain, utf8.c_str(), fill);
+  if (!plain || !font->outlined) return plain;
+  SDL_Surface* edge = TTF_RenderUTF8_Blended(font->outlined, utf8.c_str(), SDL_Color{0, 0, 0, 255});
+  if (!edge) return plain;
+  SDL_SetSurfaceBlendMode(plain, SDL_BLENDMODE_BLEND);
+  SDL_Rect at = {font->edge, font->edge, plain->w, plain->h};
+  SDL_BlitSurface(plain, nullptr, edge, &at);
+  SDL_FreeSurface(plain);
+  return edge;
+}
+
+CachedText* TextEntry(int fontHandle, const char16_t* text, uint32_t colour) {
+  Font* font = FontObject(fontHandle);
+  if (!font || !text || !Sdl.renderer) return nullptr;
+  int64_t units = TextUnits(text, -1);
+  if (units == 0) return nullptr;
+  std::string key = CacheKey(fontHandle, colour & 0xFFFFFF, text, units);
+  auto found = cacheIndex.find(key);
+  if (found != cacheIndex.end()) {
+    cacheOrder.splice(cacheOrder.begin(), cacheOrder, found->second);
+    return &*found->second;
+  }
+  SDL_Surface* surface = ComposeText(font, SdlUtf8(text, units), colour);
+  if (!surface) return nullptr;
+  rasterCount++;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(Sdl.renderer, surface);
+  CachedText entry = {key, fontHandle, texture, surface->w, surface->h, int64_t(surface->w) * surface->h * 4};
+  SDL_FreeSurface(surface);
+  if (!texture) return nullptr;
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  while (!cacheOrder.empty() &&
+         (cacheOrder.size() >= CacheMaxEntries || cacheBytes + entry.bytes > CacheMaxBytes))
+    DropEntry(std::prev(cacheOrder.end()));
+  cacheOrder.push_front(entry);
+  cacheIndex[key] = cacheOrder.begin();
+  cacheBytes += entry.bytes;
+  return &cacheOrder.front();
+}
+
+void DrawEntry(CachedText* entry, int x, int y) {
+  int mode = BlendNone, param = 255;
+  SdlCurrentBlend(&mode, &param);
+  SDL_Texture* texture = entry->texture;
+  SDL_SetTextureBlendMode(texture, mode == BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(texture, Uint8(mode == BlendNone ? 255 : param));
+  SDL_Rect dst = {x, y, entry->width, entry->height};
+  SDL_RenderCopy(Sdl.renderer, texture, nullptr, &dst);
+}
+
+int MeasureUnits(const char16_t* text, int64_t units, int fontHandle) {
+  Font* font = FontObject(fontHandle);
+  if (!font || !text || units <= 0) return 0;
+  int width = 0, height = 0;
+  if (TTF_SizeUTF8(font->outlined ? font->outlined : font->plain, SdlUtf8(text, units).c_str(), &width,
+                   &height) != 0)
+    return 0;
+  return width;
+}
+
+}  // namespace
+
+void SdlFontRegister(void) {
+  HandleSetDeleter(HandleKindFont, DeleteFont);
+}
+
+void SdlFontEnd(void) {
+  HandleSetDeleter(HandleKindFont, DeleteFont);
+  HandleDeleteAll(HandleKindFont);
+  DropFontEntries(-1);
+}
+
+int FontCreate(const char16_t* face, int size, int edgeWidth) {
+  if (!face || size <= 0 || size > 1024) return -1;
+  if (!TTF_WasInit() && TTF_Init() != 0) return -1;
+  HandleSetDeleter(HandleKindFont, DeleteFont);
+  if (edgeWidth < 0) edgeWidth = 0;
+  if (edgeWidth > 64) edgeWidth = 64;
+  std::string file;
+  int index = 0;
+  if (ResolveFace(SdlUtf8(face), &file, &index) != 0) return -1;
+  TTF_Font* plain = TTF_OpenFontIndex(file.c_str(), size, index);
+  TTF_Font* outlined = edgeWidth > 0 && plain ? TTF_OpenFontIndex(file.c_str(), size, index) : nullptr;
+  if (!plain || (edgeWidth > 0 && !outlined)) {
+    if (plain) TTF_CloseFont(plain);
+    if (outlined) TTF_CloseFont(outlined);
+    return -1;
+  }
+  if (outlined) TTF_SetFontOutline(outlined, edgeWidth);
+  Font* font = new (std::nothrow) Font{plain, outlined, edgeWidth, file, index};
+  if (!font) {
+    TTF_CloseFont(plain);
+    if (outlined) TTF_CloseFont(outlined);
+    return -1;
+  }
+  int handle = HandleCreate(HandleKindFont, font, HandleReady);
+  if (handle == -1) DeleteFont(-1, font);
+  return handle;
+}
+
+void FontDrawText(int x, int y, const char16_t* text, uint32_t colour, int font) {
+  if (SdlClipIsEmpty()) return;
+  if (CachedText* entry = TextEntry(font, text, colour)) DrawEntry(entry, x, y);
+}
+
+void FontDrawFormat(int x, int y, uint32_t colour, int font, const char16_t* format, ...) {
+  if (!format) return;
+  char16_t text[FormatUnits];
+  va_list args;
+  va_start(args, format);
+  FormatText(text, FormatUnits, format, args);
+  va_end(args);
+  FontDrawText(x, y, text, colour, font);
+}
+
+int FontTextWidth(const char16_t* text, int length, int font) {
+  if (!text) return 0;
+  return MeasureUnits(text, TextUnits(text, length), font);
+}
+
+int FontFormatWidth(int font, const char16_t* format, ...) {
+  if (!format) return 0;
+  char16_t text[FormatUnits];
+  va_list args;
+  va_start(args, format);
+  FormatText(text, FormatUnits, format, args);
+  va_end(args);
+  return FontTextWidth(text, -1, font);
+}
+
+void FontDeleteAll(void) {
+  HandleSetDeleter(HandleKindFont, DeleteFont);
+  HandleDeleteAll(HandleKindFont);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks for tests
+// ---------------------------------------------------------------------------
+
+int SdlFontFace(int font, char* path, int pathBytes, int* faceIndex) {
+  Font* object = FontObject(font);
+  if (!object || !path || pathBytes <= int(object->file.size())) return -1;
+  memcpy(path, object->file.c_str(), object->file.size() + 1);
+  if (faceIndex) *faceIndex = object->faceIndex;
+  return 0;
+}
+
+int64_t SdlTextRasterCount(void) {
+  return rasterCount;
+}
+int SdlTextCacheSize(void) {
+  return int(cacheOrder.size());
+}

@@ -1,0 +1,23 @@
+// Test hooks of the SDL backend: read back what was drawn, see which
+// renderer and font face are in use, count text rasterisations, and get the
+// program icon's pixels. The game never calls these.
+#pragma once
+
+#include <stdint.h>
+
+// Reads a rectangle of the back buffer (output pixels; at window scale 1.0
+// the same as back-buffer pixels) as 0xAARRGGBB values, row by row. Read
+// before GfxPresent. 0 or -1.
+int SdlReadPixels(int x, int y, int width, int height, uint32_t* argb);
+// The name of the renderer in use ("software", "opengl", ...), or "".
+const char* SdlRendererName(void);
+// The font file and face index fontconfig chose for a font handle; 0 or -1.
+int SdlFontFace(int font, char* path, int pathBytes, int* faceIndex);
+// The number of times text was rasterised since the start (a cached text
+// drawn again does not count), and the entries now in the text cache.
+int64_t SdlTextRasterCount(void);
+int SdlTextCacheSize(void);
+// The window icon as 256 x 256 RGBA bytes, rows top to bottom.
+void SdlIconPixels(uint8_t* rgba);
+// The mixer channel a sound handle plays on, or -1.
+int SdlSoundChannel(int sound);

@@ -1,0 +1,55 @@
+// What the SDL backend's modules share among themselves: the window and
+// renderer, the event pump, the hand-over points of each module at start and
+// end, and a UTF-16 to UTF-8 conversion. Only platform/sdl includes it.
+#pragma once
+
+#include <SDL.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "platform/core/internal.h"
+
+// The backend's program-wide state, owned by sys.cpp.
+struct SdlState {
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  int started;      // between a successful SysStart and SysEnd
+  int quitSeen;     // sticky: the window was closed or a quit asked
+  int screenWidth;  // back buffer size (SysSetScreenMode)
+  int screenHeight;
+  int audioOpen;      // the mixer's device is open (possibly the dummy one)
+  int headlessVideo;  // the dummy or offscreen video driver is in use
+};
+extern SdlState Sdl;
+
+// UTF-16 (units, or up to the terminator when units is -1) as UTF-8; a lone
+// surrogate becomes U+FFFD.
+std::string SdlUtf8(const char16_t* text, int64_t units = -1);
+
+// Handles every queued window event: quit and close, focus, keys.
+void SdlProcessEvents(void);
+
+// Keyboard (input.cpp): a key event from the pump, and the reset when the
+// library starts or the window loses focus.
+void SdlInputKeyEvent(SDL_Scancode scancode, int down, int repeat);
+void SdlInputReset(void);
+
+// Module starts and ends, called by SysStart and SysEnd in that order.
+// The blend in effect (GfxSetBlend) and whether the clip rectangle is empty,
+// for the text drawing.
+void SdlCurrentBlend(int* mode, int* parameter);
+int SdlClipIsEmpty(void);
+
+void SdlGfxRegister(void);
+void SdlGfxEnd(void);  // releases every image while the renderer lives
+void SdlFontRegister(void);
+void SdlFontEnd(void);  // releases every font and the text cache
+void SdlSoundRegister(void);
+int SdlSoundOpen(void);  // opens the mixer (falling back to dummy audio)
+void SdlSoundEnd(void);  // releases every sound and closes the mixer
+
+// The program's own 256 x 256 icon, painted in code (icon.cpp), as RGBA
+// bytes, rows top to bottom.
+constexpr int IconSize = 256;
+void SdlPaintIcon(uint8_t* rgba);

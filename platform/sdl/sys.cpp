@@ -1,0 +1,391 @@
+// The window and the library's life: screen mode, caption, icon and scale
+// set before or after the start, SysStart and SysEnd (single-instance lock,
+// SDL, renderer, mixer, fonts, file layer), the event pump, the API lock, the
+// error box, sleeping and the clocks.
+#include <SDL_ttf.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/sdl/sdl_internal.h"
+
+SdlState Sdl = {nullptr, nullptr, 0, 0, 1280, 720, 0, 0};
+
+namespace {
+
+pthread_mutex_t apiLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+std::string caption = "Zumbelo";
+int windowed = 1;
+int iconWanted = 0;
+float scaleX = 1.0f, scaleY = 1.0f;
+int appliedWidth = 0, appliedHeight = 0;
+int instanceFd = -1;
+
+// ---------------------------------------------------------------------------
+// Single instance: an advisory lock on a file named after the caption. The
+// lock belongs to the open file, so it goes with the process however it ends.
+// ---------------------------------------------------------------------------
+
+std::string LockFileName(void) {
+  std::string name;
+  for (unsigned char c : caption) {
+    int plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '_' || c == '.' || c >= 0x80;
+    name += plain ? char(c) : '_';
+  }
+  if (name.empty() || name[0] == '.') name = "_" + name;
+  return name;
+}
+
+int OpenLockFile(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// 0 when this is the only running copy (or the lock cannot be made at all),
+// -1 when another copy holds the lock.
+int AcquireInstanceLock(void) {
+  std::string name = LockFileName();
+  int fd = -1;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') fd = OpenLockFile(std::string(runtime) + "/" + name + ".lock");
+  if (fd < 0) {
+    const char* tmp = getenv("TMPDIR");
+    std::string dir = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    fd = OpenLockFile(dir + "/" + name + "-" + std::to_string(getuid()) + ".lock");
+  }
+  // A lock file that cannot be opened (a symbolic link in its place, no
+  // writable folder) must not keep the game from starting.
+  if (fd < 0) return 0;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int refused = errno == EWOULDBLOCK;
+    close(fd);
+    return refused ? -1 : 0;
+  }
+  instanceFd = fd;
+  return 0;
+}
+
+void ReleaseInstanceLock(void) {
+  if (instanceFd < 0) return;
+  flock(instanceFd, LOCK_UN);
+  close(instanceFd);
+  instanceFd = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Window
+// ---------------------------------------------------------------------------
+
+void ApplyIcon(void) {
+  if (!Sdl.window || !iconWanted) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, IconSize, IconSize, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_LockSurface(icon);
+  uint8_t* rgba = static_cast<uint8_t*>(MemAlloc(IconSize * IconSize * 4));
+  if (rgba) {
+    SdlPaintIcon(rgba);
+    for (int y = 0; y < IconSize; y++)
+      MemCopy(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch, rgba + y * IconSize * 4, IconSize * 4);
+    MemFree(rgba);
+  }
+  SDL_UnlockSurface(icon);
+  if (rgba) SDL_SetWindowIcon(Sdl.window, icon);
+  SDL_FreeSurface(icon);
+}
+
+void ApplyWindowSize(void) {
+  if (!Sdl.window) return;
+  int width = int(Sdl.screenWidth * scaleX + 0.5f);
+  int height = int(Sdl.screenHeight * scaleY + 0.5f);
+  if (width < 1) width = 1;
+  if (height < 1) height = 1;
+  if (width == appliedWidth && height == appliedHeight) return;
+  appliedWidth = width;
+  appliedHeight = height;
+  if (windowed) SDL_SetWindowSize(Sdl.window, width, height);
+  if (Sdl.renderer) SDL_RenderSetLogicalSize(Sdl.renderer, Sdl.screenWidth, Sdl.screenHeight);
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  // An accelerated renderer where there is one; SDL's software renderer
+  // otherwise (the dummy video driver has no accelerated one).
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+  return renderer;
+}
+
+void CloseWindow(void) {
+  if (Sdl.renderer) SDL_DestroyRenderer(Sdl.renderer);
+  if (Sdl.window) SDL_DestroyWindow(Sdl.window);
+  Sdl.renderer = nullptr;
+  Sdl.window = nullptr;
+  appliedWidth = appliedHeight = 0;
+}
+
+// Everything SysStart set up, in reverse order.
+void TearDown(void) {
+  SdlSoundEnd();
+  SdlFontEnd();
+  SdlGfxEnd();
+  CloseWindow();
+  if (TTF_WasInit()) TTF_Quit();
+  SDL_Quit();
+  ReleaseInstanceLock();
+  Sdl.started = 0;
+  Sdl.headlessVideo = 0;
+}
+
+int DisplayPresent(void) {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  return (x11 && x11[0]) || (wayland && wayland[0]);
+}
+
+// The video driver in use, or the one that would be used.
+int HeadlessDriver(void) {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : getenv("SDL_VIDEODRIVER");
+  return driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text for SDL: UTF-16 to UTF-8
+// ---------------------------------------------------------------------------
+
+std::string SdlUtf8(const char16_t* text, int64_t units) {
+  std::string out;
+  if (!text) return out;
+  for (int64_t i = 0; units < 0 ? text[i] != 0 : i < units; i++) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && (units < 0 || i + 1 < units) && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      i++;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Settings made before the start
+// ---------------------------------------------------------------------------
+
+void SysSetScreenMode(int width, int height, int colourBits, int refreshRate) {
+  (void)colourBits;
+  (void)refreshRate;
+  if (Sdl.started || width <= 0 || height <= 0) return;
+  Sdl.screenWidth = width;
+  Sdl.screenHeight = height;
+}
+
+void SysSetWindowIcon(int resourceId) {
+  // The program carries one icon; every resource number names it.
+  (void)resourceId;
+  iconWanted = 1;
+  ApplyIcon();
+}
+
+void SysSetWindowed(int on) {
+  windowed = on ? 1 : 0;
+  if (Sdl.window) SDL_SetWindowFullscreen(Sdl.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SysSetWindowCaption(const char16_t* text) {
+  caption = SdlUtf8(text);
+  if (Sdl.window) SDL_SetWindowTitle(Sdl.window, caption.c_str());
+}
+
+void SysSetWindowScale(float xScale, float yScale) {
+  if (yScale == -1.0f) yScale = xScale;
+  if (!(xScale > 0.0f && xScale <= 16.0f) || !(yScale > 0.0f && yScale <= 16.0f)) return;
+  scaleX = xScale;
+  scaleY = yScale;
+  ApplyWindowSize();
+}
+
+void SysApiLock(void) {
+  pthread_mutex_lock(&apiLock);
+}
+void SysApiUnlock(void) {
+  pthread_mutex_unlock(&apiLock);
+}
+
+void* SysMainWindow(void) {
+  return Sdl.window;
+}
+
+// ---------------------------------------------------------------------------
+// Start and end
+// ---------------------------------------------------------------------------
+
+int SysStart(void) {
+  SysApiLock();
+  if (Sdl.started) {
+    SysApiUnlock();
+    return 0;
+  }
+  CharInitCodes();
+  if (AcquireInstanceLock() != 0) {
+    SysApiUnlock();
+    return -1;
+  }
+  Sdl.quitSeen = 0;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    TearDown();
+    SysApiUnlock();
+    return -1;
+  }
+  Sdl.headlessVideo = HeadlessDriver();
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  Uint32 flags = SDL_WINDOW_SHOWN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  int width = int(Sdl.screenWidth * scaleX + 0.5f), height = int(Sdl.screenHeight * scaleY + 0.5f);
+  Sdl.window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width < 1 ? 1 : width, height < 1 ? 1 : height, flags);
+  Sdl.renderer = Sdl.window ? CreateRenderer(Sdl.window) : nullptr;
+  if (!Sdl.renderer) {
+    TearDown();
+    SysApiUnlock();
+    return -1;
+  }
+  appliedWidth = width;
+  appliedHeight = height;
+  SDL_RenderSetLogicalSize(Sdl.renderer, Sdl.screenWidth, Sdl.screenHeight);
+  SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(Sdl.renderer);
+  ApplyIcon();
+  Sdl.started = 1;
+  SdlInputReset();
+  SdlGfxRegister();
+  SdlFontRegister();
+  SdlSoundRegister();
+  SdlSoundOpen();
+  if (!TTF_WasInit()) TTF_Init();
+  if (PlatformStartFileLayer() != 0) {
+    AsyncShutdown();
+    TearDown();
+    SysApiUnlock();
+    return -1;
+  }
+  SysApiUnlock();
+  return 0;
+}
+
+void SysEnd(void) {
+  SysApiLock();
+  if (Sdl.started) {
+    // The workers may be inside the file layer or a decoder: join them
+    // before anything they use goes away.
+    AsyncShutdown();
+    PlatformEndFileLayer();
+    TearDown();
+  }
+  SysApiUnlock();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------
+
+void SdlProcessEvents(void) {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        Sdl.quitSeen = 1;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) Sdl.quitSeen = 1;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SdlInputReset();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        SdlInputKeyEvent(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+int SysPumpMessages(void) {
+  SysApiLock();
+  SdlProcessEvents();
+  // Background loads finished by the workers get their textures here too,
+  // so they complete even while the game only pumps.
+  if (Sdl.started) AsyncPoll();
+  int quit = Sdl.quitSeen;
+  SysApiUnlock();
+  return quit;
+}
+
+void SysSleep(int ms) {
+  if (ms < 0) ms = 0;
+  struct timespec span = {ms / 1000, long(ms % 1000) * 1000000L};
+  while (nanosleep(&span, &span) != 0 && errno == EINTR) {
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Error box and exit
+// ---------------------------------------------------------------------------
+
+void SysErrorBox(const char16_t* boxCaption, const char16_t* text) {
+  std::string head = SdlUtf8(boxCaption), body = SdlUtf8(text);
+  fprintf(stderr, "%s: %s\n", head.c_str(), body.c_str());
+  fflush(stderr);
+  // A box only where someone can see and answer it.
+  if (!DisplayPresent() || HeadlessDriver()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, head.c_str(), body.c_str(), Sdl.window);
+}
+
+void SysExit(int status) {
+  fflush(stdout);
+  fflush(stderr);
+  exit(status);
+}
+
+// ---------------------------------------------------------------------------
+// Clocks
+// ---------------------------------------------------------------------------
+
+int32_t TimeNowMs(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t ms = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+  return int32_t(ms & 0x7fffffffu);
+}
+
+uint64_t TimeNowTicks(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+uint64_t TimeMsToTicks(int64_t ms) {
+  return ms <= 0 ? 0 : uint64_t(ms) * 1000000u;
+}
