@@ -1,0 +1,353 @@
+// The frame loop on the recording fake: the key-press rule, window scale,
+// music volume, the fade timeline, Escape, frame pacing on the virtual clock
+// (also across the 31-bit clock's wrap) and the ways the start-up fails.
+#include "game/loop.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/settings.h"
+#include "game/state.h"
+#include "game/text.h"
+#include "platform/fake/fake.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A scene value with no step, so a frame runs only the loop's own work.
+constexpr int32_t IdleScene = 5;
+
+void ResetLoopState() {
+  FakeReset();
+  KeyboardState = {};
+  Fade = {};
+  FrameClock = {};
+  HalfSizeWindow = 0;
+  MusicVolume = 0;
+  TitleMusic = 0;
+  GameMainMusic = 0;
+  CurrentScene = IdleScene;
+  CurrentMenuScreen = Title;
+}
+
+// Each test runs in a fresh temporary folder.
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
+    char pattern[] = "/tmp/zumbelo-loop-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ResetLoopState();
+  }
+  void TearDown() override {
+    FakeReset();
+    ASSERT_EQ(chdir(home_), 0);
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  char home_[4096];
+  std::string dir_;
+};
+
+void WriteFile(const char* path, const std::string& bytes) {
+  FILE* file = fopen(path, "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+}
+
+// What start-up needs in the working folder: data.bin (its content is not
+// looked at here) and the two loading-screen images.
+void WriteStartFiles() {
+  WriteFile("data.bin", "x");
+  ASSERT_EQ(mkdir("data", 0755), 0);
+  ASSERT_EQ(mkdir("data/texture", 0755), 0);
+  ASSERT_EQ(FakeWritePng("data/texture/velzora.png", 240, 80, 0xFF0000FF), 0);
+  ASSERT_EQ(FakeWritePng("data/texture/wait.png", 200, 120, 0x00FF00FF), 0);
+}
+
+// Written by a death test's child on its way out: how often the library was
+// ended, after the error boxes the fake has already written.
+void PrintEndCount() {
+  fprintf(stderr, "[ends %d]", FakeEndCount());
+}
+
+int OverlayAlpha(const std::vector<FakeDrawCall>& calls, int* fills) {
+  int alpha = -1;
+  *fills = 0;
+  for (const FakeDrawCall& call : calls) {
+    if (call.op == FakeOpFillRect && call.blend == BlendAlpha) {
+      alpha = call.blendParam;
+      (*fills)++;
+    }
+  }
+  return alpha;
+}
+
+TEST_F(LoopTest, KeyPressIsTakenOnceAndNotAgainWhileHeld) {
+  KeyboardState.down[KeyEnter] = 1;
+  EXPECT_EQ(TakeKeyPress(KeyEnter), 1);
+  EXPECT_EQ(TakeKeyPress(KeyEnter), 0) << "a later handler in the same frame";
+  EXPECT_EQ(KeyboardState.previous[KeyEnter], 1);
+  KeyboardState.down[KeyX] = 0;
+  EXPECT_EQ(TakeKeyPress(KeyX), 0) << "a key that is up";
+  KeyboardState.down[KeyX] = 1;
+  KeyboardState.previous[KeyX] = 1;
+  EXPECT_EQ(TakeKeyPress(KeyX), 0) << "a key held since the last frame";
+}
+
+TEST_F(LoopTest, WindowScaleFlipsOncePerPressOfQ) {
+  // Q held for three frames, up, then pressed again for one frame.
+  struct Step {
+    bool q;
+    float scale;
+  } steps[] = {{true, 0.5f}, {true, 0.5f}, {true, 0.5f}, {false, 0.5f}, {true, 1.0f}, {false, 1.0f}};
+  for (const Step& step : steps) {
+    FakePushKeyFrame(step.q ? std::vector<int>{KeyQ} : std::vector<int>{});
+    ASSERT_EQ(GameFrame(), 0);
+    EXPECT_EQ(FakeWindowScaleX(), step.scale);
+  }
+}
+
+TEST_F(LoopTest, MusicVolumeStepsWhileHeldWithinItsRange) {
+  WriteFile("m.wav", "RIFF");
+  struct Case {
+    int start;
+    std::vector<int> keys;
+    int frames;
+    bool bothHandles;
+    int expected;
+    std::vector<int> applied;  // volumes set on the title music, in order
+  } cases[] = {
+      {128, {KeyA}, 1, true, 127, {127}},
+      {128, {KeyS}, 1, true, 129, {129}},
+      {128, {KeyA}, 3, true, 125, {127, 126, 125}},
+      {0, {KeyA}, 1, true, 0, {0}},
+      {255, {KeyS}, 1, true, 255, {255}},
+      {0, {KeyA, KeyS}, 1, true, 1, {0, 1}},
+      {255, {KeyA, KeyS}, 1, true, 255, {254, 255}},
+      {128, {KeyA}, 1, false, 128, {}},
+      {128, {}, 1, true, 128, {}},
+  };
+  for (const Case& c : cases) {
+    ResetLoopState();
+    TitleMusic = SndLoad(u"m.wav");
+    int gameMusic = SndLoad(u"m.wav");
+    ASSERT_GT(TitleMusic, 0);
+    GameMainMusic = c.bothHandles ? gameMusic : 0;
+    MusicVolume = c.start;
+    FakeClearSoundEvents();
+    FakePushKeyFrames(c.frames, c.keys);
+    for (int i = 0; i < c.frames; i++) ASSERT_EQ(GameFrame(), 0);
+    EXPECT_EQ(MusicVolume, c.expected) << "start " << c.start;
+    std::vector<int> title, game;
+    for (const FakeSoundEvent& event : FakeSoundEvents()) {
+      ASSERT_EQ(event.op, FakeSndSetVolume);
+      (event.sound == TitleMusic ? title : game).push_back(event.volume);
+    }
+    EXPECT_EQ(title, c.applied) << "start " << c.start;
+    EXPECT_EQ(game, c.applied) << "both music handles get each step";
+  }
+}
+
+TEST_F(LoopTest, FadeRisesSwitchesAt245FallsAndEndsWithAFrameWithoutOverlay) {
+  FadeColor = GfxColor(255, 255, 255);
+  StartFadeOut();
+  std::vector<int> alphas;
+  int switches = 0, switchFrame = -1;
+  for (int frame = 0; frame < 54; frame++) {
+    // What a scene sees during its step of this frame.
+    if (FadeAtSwitchPoint()) {
+      switches++;
+      switchFrame = frame;
+    }
+    FakeClearDrawCalls();
+    ASSERT_EQ(GameFrame(), 0);
+    int fills = 0;
+    alphas.push_back(OverlayAlpha(FakeDrawCalls(), &fills));
+    if (fills == 1) {
+      // The overlay covers the screen in the fade colour and turns blending off.
+      const std::vector<FakeDrawCall>& calls = FakeDrawCalls();
+      size_t i = 0;
+      while (calls[i].op != FakeOpFillRect) i++;
+      EXPECT_EQ(calls[i].x2, 1280);
+      EXPECT_EQ(calls[i].y2, 720);
+      EXPECT_EQ(calls[i].colour, FadeColor);
+      ASSERT_EQ(calls[i + 1].op, FakeOpSetBlend);
+      EXPECT_EQ(calls[i + 1].blend, BlendNone);
+    }
+  }
+  std::vector<int> expected;
+  for (int a = 10; a <= 250; a += 10) expected.push_back(a);  // F .. F+24
+  expected.push_back(255);                                    // F+25, the switch
+  for (int a = 245; a >= 5; a -= 10) expected.push_back(a);   // F+26 .. F+50
+  expected.push_back(0);                                      // F+51, drawn, invisible
+  expected.push_back(-1);                                     // F+52, no overlay
+  expected.push_back(-1);
+  EXPECT_EQ(alphas, expected);
+  EXPECT_EQ(switches, 1);
+  EXPECT_EQ(switchFrame, 25);
+  EXPECT_EQ(Fade.mode, FadeNone);
+}
+
+TEST_F(LoopTest, EscapeEndsTheLoopOnlyAfterLoading) {
+  struct Case {
+    int32_t scene;
+    int ends;
+  } cases[] = {{Boot, 0}, {Menus, 1}, {Quitting, 1}, {IdleScene, 0}};
+  for (const Case& c : cases) {
+    ResetLoopState();
+    CurrentScene = c.scene;
+    FakePushKeyFrame({KeyEscape});
+    EXPECT_EQ(GameFrame(), c.ends) << "scene " << c.scene;
+  }
+}
+
+TEST_F(LoopTest, PreviousKeysCopyTheFrameAtItsEnd) {
+  FakePushKeyFrame({KeyZ, KeyDown});
+  ASSERT_EQ(GameFrame(), 0);
+  for (int key = 0; key < 256; key++) {
+    EXPECT_EQ(KeyboardState.previous[key], key == KeyZ || key == KeyDown ? 1 : 0) << key;
+  }
+}
+
+// Frame c of a one-second cycle ends no earlier than base + c * 1000 / 60 ms
+// and, on the fake clock, within about a millisecond after (the clock in
+// whole milliseconds lags the microsecond count by less than one).
+void ExpectFrameEnd(uint64_t baseUs, int frame, const char* what) {
+  uint64_t due = baseUs + uint64_t(frame * 1000 / 60) * 1000;
+  EXPECT_GE(FakeClockUs(), due) << what << " frame " << frame;
+  EXPECT_LT(FakeClockUs(), due + 1100) << what << " frame " << frame;
+}
+
+TEST_F(LoopTest, FramesArePacedToTheirSlotsOfAOneSecondCycle) {
+  const uint64_t startsUs[] = {
+      5000000,                              // an ordinary clock
+      (uint64_t(0x7FFFFFFF) - 40) * 1000,   // the 31-bit clock wraps 40 ms into the cycle
+      (uint64_t(0x7FFFFFFF) - 990) * 1000,  // ... and near the cycle's end
+  };
+  for (uint64_t start : startsUs) {
+    ResetLoopState();
+    FakeSetTickStep(1);
+    FakeSetClockUs(start);
+    for (int frame = 1; frame <= 60; frame++) {
+      ASSERT_EQ(GameFrame(), 0);
+      ExpectFrameEnd(start, frame, "first cycle");
+    }
+    // The 61st frame starts a new cycle from its own time.
+    uint64_t base = FakeClockUs() / 1000 * 1000;
+    ASSERT_EQ(GameFrame(), 0);
+    EXPECT_EQ(FrameClock.count, 1);
+    ExpectFrameEnd(base, 1, "second cycle");
+  }
+}
+
+TEST_F(LoopTest, ALateFrameShortensTheWaitsOfTheRestOfItsCycle) {
+  FakeSetClockUs(1000000);
+  ASSERT_EQ(GameFrame(), 0);
+  ASSERT_EQ(GameFrame(), 0);  // ends at base + 33
+  FakeAdvanceUs(40000);       // the third frame's work takes 40 ms: base + 73
+  uint64_t slept = FakeSleptMs();
+  ASSERT_EQ(GameFrame(), 0);  // due at base + 50: no wait
+  ASSERT_EQ(GameFrame(), 0);  // due at base + 66: no wait
+  EXPECT_EQ(FakeSleptMs(), slept);
+  EXPECT_EQ(FakeClockUs() / 1000, 1000u + 73);
+  ASSERT_EQ(GameFrame(), 0);  // due at base + 83
+  ExpectFrameEnd(1000000, 5, "after the late frame");
+}
+
+TEST_F(LoopTest, AClosedWindowCutsTheWaitShort) {
+  FakeSetClockUs(1000000);
+  FakeCloseWindowAtPump(1);
+  ASSERT_EQ(GameFrame(), 0);
+  EXPECT_EQ(FakeSleptMs(), 0u);
+  EXPECT_LT(FakeClockUs(), 1001000u);
+  EXPECT_EQ(FakePumpCount(), 1);
+}
+
+TEST_F(LoopTest, TheMainLoopEndsAtThePumpAfterTheWindowClosedDuringAWait) {
+  WriteStartFiles();
+  // Pump 1 at the top of the first frame; pump 2 inside its wait.
+  FakeCloseWindowAtPump(2);
+  EXPECT_EQ(GameMain(), 0);
+  EXPECT_EQ(CurrentScene, Loading) << "only the Boot frame ran";
+  EXPECT_EQ(FakePumpCount(), 3);
+  EXPECT_EQ(FakeEndCount(), 1);
+}
+
+TEST_F(LoopTest, StartUpPreparesTheLibraryTheSettingsFontsAndImages) {
+  WriteStartFiles();
+  ASSERT_EQ(GameStartUp(), 0);
+  EXPECT_EQ(FakeWindowCaption(), u"Zumbelo");
+  EXPECT_EQ(FakeStartCount(), 1);
+  EXPECT_EQ(TextColor, GfxColor(255, 255, 255));
+  EXPECT_EQ(HighlightColor, GfxColor(80, 200, 255));
+  EXPECT_EQ(FadeColor, GfxColor(255, 255, 255));
+  EXPECT_EQ(std::u16string(ArchiveExtension.text), u"bin");
+  EXPECT_EQ(ArchiveExtension.length, 3);
+  EXPECT_EQ(ArchiveKeyString.given, 1);
+  char16_t key[16];
+  BuildArchiveKeyString(key);
+  EXPECT_EQ(std::char_traits<char16_t>::length(key), 15u);
+  EXPECT_EQ(ArchiveKeyStringTable[15], 0);
+  std::string narrow;
+  for (char16_t c : std::u16string(key)) narrow += char(c);
+  EXPECT_EQ(std::string(ArchiveKeyString.text), narrow) << "the key string is plain ASCII";
+  const struct {
+    int font, size, edge;
+  } fonts[] = {{BigFont, 96, 3}, {MediumFont, 36, 3}, {SmallFont, 24, 2}};
+  for (const auto& f : fonts) {
+    EXPECT_EQ(FakeFontSize(f.font), f.size);
+    EXPECT_EQ(FakeFontEdge(f.font), f.edge);
+  }
+  EXPECT_EQ(FakeImagePath(RunnerImage), u"data/texture/velzora.png");
+  EXPECT_EQ(FakeImagePath(WaitImage), u"data/texture/wait.png");
+  EXPECT_EQ(CurrentScene, Boot);
+  GameShutDown();
+}
+
+TEST_F(LoopTest, WithoutDataBinTheReportIsShownAndNothingStarts) {
+  // Missing, or present only as a folder.
+  for (int asFolder = 0; asFolder < 2; asFolder++) {
+    ResetLoopState();
+    if (asFolder) ASSERT_EQ(mkdir("data.bin", 0755), 0);
+    EXPECT_EQ(GameMain(), -1);
+    EXPECT_EQ(FakeStartCount(), 0);
+    EXPECT_EQ(FakeEndCount(), 0);
+    ASSERT_EQ(FakeErrorBoxes().size(), 1u);
+    EXPECT_EQ(FakeErrorBoxes()[0].caption, u"Zumbelo");
+    EXPECT_EQ(FakeErrorBoxes()[0].text, TextMissingArchive);
+  }
+}
+
+TEST_F(LoopTest, AFailedLibraryStartShowsTheGraphicsReportWithoutEndingIt) {
+  WriteStartFiles();
+  FakeSetStartResult(-1);
+  EXPECT_EXIT(
+      {
+        atexit(PrintEndCount);
+        GameStartUp();
+      },
+      ::testing::ExitedWithCode(255), "Zumbelo: Direct3Dの初期化に失敗しました。\n.*\\[ends 0\\]");
+}
+
+TEST_F(LoopTest, AMissingLoadingScreenImageShowsTheTextureReport) {
+  WriteStartFiles();
+  ASSERT_EQ(unlink("data/texture/wait.png"), 0);
+  EXPECT_EXIT(
+      {
+        atexit(PrintEndCount);
+        GameStartUp();
+      },
+      ::testing::ExitedWithCode(255), "Zumbelo: テクスチャーデータの読み込みに失敗しました。\n\\[ends 1\\]");
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The high-score table and save.dat, with real files in a temporary working
+// folder: creation, loading, each refusal, a score entering at each place,
+// the other modes' bytes unchanged, and a failed write that keeps the old
+// file.
+#include "game/scores.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "game/state.h"
+#include "platform/fake/fake.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The file's layout written out independently of the game's code.
+std::string Little(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; i++) out += char(value >> (8 * i) & 0xFF);
+  return out;
+}
+
+std::string FileOf(const ScoreTableRecord& table, uint16_t version = 0x0111) {
+  std::string out = "SAVEZBG0" + Little(version, 2);
+  for (int n = 0; n < 30; n++) out += Little(uint64_t(table.scores[n / 3][n % 3]), 8);
+  for (int n = 0; n < 30; n++) {
+    const ScoreTime& t = table.times[n / 3][n % 3];
+    for (int32_t f : {t.year, t.month, t.day, t.hour, t.minute, t.second}) out += Little(uint32_t(f), 4);
+  }
+  return out;
+}
+
+// A table whose every value is distinct: scores fall from place 0 to 9.
+ScoreTableRecord SampleTable() {
+  ScoreTableRecord table{};
+  for (int p = 0; p < 10; p++) {
+    for (int m = 0; m < 3; m++) {
+      table.scores[p][m] = int64_t(1000 * (m + 1) - 100 * p) + (int64_t(m) << 40);
+      table.times[p][m] = ScoreTime{2000 + p, m + 1, p + 1, m, p, m + p};
+    }
+  }
+  return table;
+}
+
+std::string ReadFile(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return "<none>";
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) out.append(buffer, n);
+  fclose(file);
+  return out;
+}
+
+void WriteFile(const char* path, const std::string& bytes) {
+  FILE* file = fopen(path, "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+}
+
+bool SameTable(const ScoreTableRecord& a, const ScoreTableRecord& b) {
+  return FileOf(a) == FileOf(b);
+}
+
+void PrintEndCount() {
+  fprintf(stderr, "[ends %d]", FakeEndCount());
+}
+
+const char ReadRefusedMagic[] = "セーブデータの読み込みに失敗しました。\nエラー コード0\n\\[ends 1\\]";
+const char ReadRefusedVersion[] = "セーブデータの読み込みに失敗しました。\nエラー コード1\n\\[ends 1\\]";
+const char WriteFailed[] = "セーブデータの書き込みに失敗しました。\nエラー コード0\n\\[ends 1\\]";
+
+class ScoresTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
+    char pattern[] = "/tmp/zumbelo-scores-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    FakeReset();
+    ScoreTable = {};
+    Score = 0;
+    CurrentGameMode = Easy;
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(home_), 0);
+    chmod(dir_.c_str(), 0755);
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  char home_[4096];
+  std::string dir_;
+};
+
+TEST_F(ScoresTest, AMissingFileIsCreatedWithAnEmptyTable) {
+  LoadOrCreateSave();
+  std::string file = ReadFile("save.dat");
+  ASSERT_EQ(file.size(), 970u);
+  EXPECT_EQ(file, "SAVEZBG0\x11\x01" + std::string(960, '\0'));
+  EXPECT_EQ(ReadFile("save.dat.tmp"), "<none>");
+}
+
+TEST_F(ScoresTest, AcceptedFilesLoadAsStoredAndAreNotRewritten) {
+  const ScoreTableRecord sample = SampleTable();
+  ScoreTableRecord partial{};
+  partial.scores[0][0] = sample.scores[0][0];
+  partial.scores[0][1] = int64_t(sample.scores[0][1] & 0xFFFF);  // the file ends inside this score
+  struct Case {
+    const char* what;
+    std::string file;
+    ScoreTableRecord expected;
+  } cases[] = {
+      {"version 0x0111", FileOf(sample), sample},
+      {"version 0x0100", FileOf(sample, 0x0100), sample},
+      {"bytes after the table are ignored", FileOf(sample) + "trailing", sample},
+      {"an empty file", "", ScoreTableRecord{}},
+      {"a file that ends inside the table", FileOf(sample).substr(0, 10 + 8 + 2), partial},
+  };
+  for (const Case& c : cases) {
+    WriteFile("save.dat", c.file);
+    ScoreTable = {};
+    LoadOrCreateSave();
+    EXPECT_TRUE(SameTable(ScoreTable, c.expected)) << c.what;
+    EXPECT_EQ(ReadFile("save.dat"), c.file) << c.what;
+  }
+}
+
+TEST_F(ScoresTest, RefusedFilesEndTheProgramWithTheirReport) {
+  std::string good = FileOf(SampleTable());
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* report;
+  } cases[] = {
+      {"another magic", "SAVEZBG1" + good.substr(8), ReadRefusedMagic},
+      {"another magic, before the version is looked at", "XAVEZBG0" + Little(0x0200, 2), ReadRefusedMagic},
+      {"version 0x00FF", "SAVEZBG0" + Little(0x00FF, 2) + good.substr(10), ReadRefusedVersion},
+      {"version 0x0112", "SAVEZBG0" + Little(0x0112, 2) + good.substr(10), ReadRefusedVersion},
+  };
+  for (const Case& c : cases) {
+    WriteFile("save.dat", c.file);
+    EXPECT_EXIT(
+        {
+          atexit(PrintEndCount);
+          LoadOrCreateSave();
+        },
+        ::testing::ExitedWithCode(255), c.report)
+        << c.what;
+    EXPECT_EQ(ReadFile("save.dat"), c.file) << c.what;
+  }
+}
+
+TEST_F(ScoresTest, AnExistingSaveThatCannotBeOpenedIsNeverReplaced) {
+  ASSERT_EQ(mkdir("save.dat", 0755), 0);
+  EXPECT_EXIT(
+      {
+        atexit(PrintEndCount);
+        LoadOrCreateSave();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
+  struct stat info;
+  ASSERT_EQ(stat("save.dat", &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST_F(ScoresTest, AScoreEntersAtItsPlaceAndOnlyItsModeChanges) {
+  const ScoreTableRecord sample = SampleTable();
+  const int m = Normal;
+  // Normal's column holds 2000, 1900, ..., 1100 (plus 1 << 40).
+  const int64_t high = int64_t(1) << 40;
+  struct Case {
+    int64_t score;
+    int place;  // -1: not recorded
+  } cases[] = {
+      {high + 2001, 0}, {high + 2000, 1},  {high + 1999, 1}, {high + 1500, 5},
+      {high + 1101, 9}, {high + 1100, -1}, {high + 5, -1},   {0, -1},
+  };
+  for (const Case& c : cases) {
+    ScoreTable = sample;
+    const std::string before = FileOf(sample);
+    WriteFile("save.dat", before);
+    struct stat old;
+    ASSERT_EQ(stat("save.dat", &old), 0);
+    CurrentGameMode = m;
+    Score = c.score;
+    LocalDateTime t0, t1;
+    TimeLocalDate(&t0);
+    RecordScore();
+    TimeLocalDate(&t1);
+    ScoreTableRecord expected = sample;
+    if (c.place >= 0) {
+      for (int q = 9; q > c.place; q--) {
+        expected.scores[q][m] = sample.scores[q - 1][m];
+        expected.times[q][m] = sample.times[q - 1][m];
+      }
+      expected.scores[c.place][m] = c.score;
+      const ScoreTime& got = ScoreTable.times[c.place][m];
+      bool matches = false;
+      for (const LocalDateTime& t : {t0, t1}) {
+        matches |= got.year == t.year && got.month == t.month && got.day == t.day && got.hour == t.hour &&
+                   got.minute == t.minute && got.second == t.second;
+      }
+      EXPECT_TRUE(matches) << "the score's time is the local time of recording";
+      expected.times[c.place][m] = got;
+    }
+    EXPECT_TRUE(SameTable(ScoreTable, expected)) << "score " << c.score;
+    std::string after = ReadFile("save.dat");
+    EXPECT_EQ(after, c.place >= 0 ? FileOf(expected) : before) << "score " << c.score;
+    if (c.place < 0) {
+      struct stat now;
+      ASSERT_EQ(stat("save.dat", &now), 0);
+      EXPECT_EQ(now.st_ino, old.st_ino) << "a score that enters nowhere leaves the file untouched";
+    }
+    // The bytes of the other two modes stay as they were.
+    for (int n = 0; n < 30; n++) {
+      if (n % 3 == m) continue;
+      EXPECT_EQ(after.substr(10 + 8 * n, 8), before.substr(10 + 8 * n, 8));
+      EXPECT_EQ(after.substr(250 + 24 * n, 24), before.substr(250 + 24 * n, 24));
+    }
+  }
+}
+
+TEST_F(ScoresTest, AnEmptyFileStaysEmptyUntilTheFirstRecordedScore) {
+  WriteFile("save.dat", "");
+  LoadOrCreateSave();
+  EXPECT_EQ(ReadFile("save.dat"), "");
+  Score = 0;
+  RecordScore();
+  EXPECT_EQ(ReadFile("save.dat"), "");
+  Score = 42;
+  CurrentGameMode = Hard;
+  RecordScore();
+  EXPECT_EQ(ReadFile("save.dat").size(), 970u);
+  EXPECT_EQ(ScoreTable.scores[0][Hard], 42);
+}
+
+TEST_F(ScoresTest, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
+  const std::string before = FileOf(SampleTable());
+  WriteFile("save.dat", before);
+  ScoreTable = SampleTable();
+  Score = int64_t(1) << 50;
+  // A file-size limit makes the write fail part-way, as a full disk would
+  // (root is not held back by a read-only folder).
+  EXPECT_EXIT(
+      {
+        atexit(PrintEndCount);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {500, 500};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        RecordScore();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EQ(ReadFile("save.dat"), before);
+  EXPECT_EQ(ReadFile("save.dat.tmp"), "<none>");
+}
+
+TEST_F(ScoresTest, AReadOnlyFolderKeepsTheOldFileWhole) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back root";
+  const std::string before = FileOf(SampleTable());
+  WriteFile("save.dat", before);
+  ScoreTable = SampleTable();
+  Score = int64_t(1) << 50;
+  ASSERT_EQ(chmod(".", 0555), 0);
+  EXPECT_EXIT(
+      {
+        atexit(PrintEndCount);
+        RecordScore();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EQ(ReadFile("save.dat"), before);
+}
+
+}  // namespace
