@@ -1,0 +1,34 @@
+// The board's geometry and the easing of its drawn positions (see board.h).
+// The easing runs in single precision, each product rounded before the sum,
+// so every machine draws the same positions and the settle wait takes the
+// same number of frames.
+#include "game/board.h"
+
+#include <math.h>
+
+bool BoardIsWellCell(int32_t row, int32_t column) {
+  return row >= WellTopRow && row <= WellBottomRow && column >= WellLeftColumn && column <= WellRightColumn;
+}
+
+const ModeRulesRecord& CurrentModeRules(void) {
+  if (CurrentGameMode < Easy || CurrentGameMode > Hard) return ModeRules[Easy];
+  return ModeRules[CurrentGameMode];
+}
+
+void EaseCells(void) {
+  const float rate = CurrentModeRules().easeRate;
+  for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
+    for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
+      float& drawnX = CellMotion.drawnX[row][column];
+      float& drawnY = CellMotion.drawnY[row][column];
+      const float targetX = CellMotion.targetX[row][column];
+      const float targetY = CellMotion.targetY[row][column];
+      drawnX = drawnX + (targetX - drawnX) * rate;
+      drawnY = drawnY + (targetY - drawnY) * rate;
+      if (fabsf(drawnY - targetY) < SnapDistance) {
+        drawnX = targetX;
+        drawnY = targetY;
+      }
+    }
+  }
+}

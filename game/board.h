@@ -1,0 +1,36 @@
+// The board's geometry and the easing of its drawn positions. The Board,
+// CellMotion and ModeRules themselves live in state.h; this module names the
+// well's bounds and the pair's fixed places, looks up the rules of the mode
+// being played, and moves every well position's drawn place one easing step
+// towards its target each play frame.
+#pragma once
+
+#include <stdint.h>
+
+#include "game/state.h"
+
+// The well: rows 2 (top) to 11 (bottom), columns 1 to 10. Everything outside
+// it in the Board is always empty.
+constexpr int32_t WellTopRow = 2;
+constexpr int32_t WellBottomRow = 11;
+constexpr int32_t WellLeftColumn = 1;
+constexpr int32_t WellRightColumn = 10;
+
+// Board positions of a new falling pair: columns 5 and 6 of row 1.
+struct PairPlaceRecord {
+  float x1, y1, x2, y2;
+};
+constexpr PairPlaceRecord PairSpawn = {320.0f, 88.0f, 384.0f, 88.0f};
+// Screen positions of the next-pair preview at rest.
+constexpr PairPlaceRecord PreviewRest = {758.0f, 400.0f, 822.0f, 400.0f};
+
+// True for the 100 playing cells.
+bool BoardIsWellCell(int32_t row, int32_t column);
+
+// The rules of CurrentGameMode (Easy's for a value outside the three modes,
+// so no lookup reads past the table).
+const ModeRulesRecord& CurrentModeRules(void);
+
+// One easing step over the well positions with the mode's EaseRate; a
+// position within SnapDistance of its target height is snapped onto it.
+void EaseCells(void);
