@@ -5,8 +5,12 @@
 
 #include "platform/platform.h"
 
-void* MemAlloc(uint64_t size) { return malloc(size == 0 ? 1 : size); }
-void MemFree(void* block) { free(block); }
+void* MemAlloc(uint64_t size) {
+  return malloc(size == 0 ? 1 : size);
+}
+void MemFree(void* block) {
+  free(block);
+}
 void MemCopy(void* dst, const void* src, uint64_t size) {
   if (size) memcpy(dst, src, size);
 }

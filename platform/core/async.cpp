@@ -1,0 +1,188 @@
+// Background loading: a pool of worker threads runs the reading and decoding
+// half of each load (AsyncJob.work); the half that needs the game thread
+// (AsyncJob.finish, e.g. a texture upload) runs there from AsyncPoll, which
+// AsyncPendingCount and AsyncHandleState call. A load issued while background
+// loading is off runs both halves at once on the caller's thread. The pool
+// starts with the first background load and AsyncShutdown joins it; a later
+// load starts it again.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/core/private.h"
+
+namespace {
+
+constexpr int WorkerCount = 4;
+
+struct Load {
+  int handle;
+  AsyncJob job;
+  int result;
+  bool cancelled;  // the handle was deleted: discard, never finish
+};
+
+std::atomic<int> enabled{0};
+std::mutex poolMutex;
+std::condition_variable wake;
+std::deque<Load*> queued;
+std::vector<Load*> running;
+std::vector<Load*> worked;  // waiting for the game thread
+int finishing = 0;          // taken by AsyncPoll, not yet finished
+bool stopping = false;
+std::vector<std::thread> workers;
+
+void Discard(Load* load) {
+  if (load->job.discard) load->job.discard(load->job.ctx);
+  delete load;
+}
+
+void Worker() {
+  std::unique_lock<std::mutex> lock(poolMutex);
+  for (;;) {
+    wake.wait(lock, [] { return stopping || !queued.empty(); });
+    if (stopping) return;
+    Load* load = queued.front();
+    queued.pop_front();
+    running.push_back(load);
+    lock.unlock();
+    load->result = load->job.work ? load->job.work(load->job.ctx) : 0;
+    lock.lock();
+    for (size_t i = 0; i < running.size(); i++) {
+      if (running[i] == load) {
+        running.erase(running.begin() + long(i));
+        break;
+      }
+    }
+    worked.push_back(load);
+  }
+}
+
+// Runs the game-thread half of a load whose work is done.
+void Finish(Load* load) {
+  if (load->cancelled) {
+    Discard(load);
+    return;
+  }
+  if (load->result != 0) {
+    HandleSetState(load->handle, HandleFailed);
+    Discard(load);
+    return;
+  }
+  void* object = load->job.finish ? load->job.finish(load->job.ctx) : nullptr;
+  HandleSetObject(load->handle, object);
+  HandleSetState(load->handle, object ? HandleReady : HandleFailed);
+  delete load;
+}
+
+}  // namespace
+
+void AsyncSetEnabled(int on) {
+  enabled.store(on != 0);
+}
+int AsyncIsEnabled(void) {
+  return enabled.load();
+}
+
+void AsyncSubmit(int handle, AsyncJob job) {
+  auto* load = new Load{handle, job, -1, false};
+  if (!enabled.load()) {
+    load->result = job.work ? job.work(job.ctx) : 0;
+    Finish(load);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(poolMutex);
+  if (stopping) {
+    // The pool is being shut down: the load fails.
+    lock.unlock();
+    HandleSetState(handle, HandleFailed);
+    Discard(load);
+    return;
+  }
+  if (workers.empty()) {
+    for (int i = 0; i < WorkerCount; i++) workers.emplace_back(Worker);
+  }
+  queued.push_back(load);
+  wake.notify_one();
+}
+
+void AsyncPoll(void) {
+  std::vector<Load*> done;
+  {
+    std::lock_guard<std::mutex> lock(poolMutex);
+    done.swap(worked);
+    finishing += int(done.size());
+  }
+  for (Load* load : done) {
+    Finish(load);
+    std::lock_guard<std::mutex> lock(poolMutex);
+    finishing--;
+  }
+}
+
+int AsyncPendingCount(void) {
+  AsyncPoll();
+  std::lock_guard<std::mutex> lock(poolMutex);
+  return int(queued.size() + running.size() + worked.size()) + finishing;
+}
+
+int AsyncHandleState(int handle) {
+  AsyncPoll();
+  if (HandleKindOf(handle) == HandleKindNone) return -1;
+  switch (HandleGetState(handle)) {
+    case HandleReady:
+      return 0;
+    case HandleLoading:
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+void AsyncHandleGone(int handle) {
+  Load* dropped = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(poolMutex);
+    for (auto it = queued.begin(); it != queued.end(); ++it) {
+      if ((*it)->handle == handle) {
+        dropped = *it;
+        queued.erase(it);
+        break;
+      }
+    }
+    for (Load* load : running) {
+      if (load->handle == handle) load->cancelled = true;
+    }
+    for (Load* load : worked) {
+      if (load->handle == handle) load->cancelled = true;
+    }
+  }
+  if (dropped) Discard(dropped);
+}
+
+void AsyncShutdown(void) {
+  std::vector<std::thread> joining;
+  {
+    std::lock_guard<std::mutex> lock(poolMutex);
+    stopping = true;
+    joining.swap(workers);
+  }
+  wake.notify_all();
+  for (std::thread& worker : joining) worker.join();
+  std::vector<Load*> left;
+  {
+    std::lock_guard<std::mutex> lock(poolMutex);
+    left.assign(queued.begin(), queued.end());
+    left.insert(left.end(), worked.begin(), worked.end());
+    queued.clear();
+    worked.clear();
+    stopping = false;
+  }
+  for (Load* load : left) {
+    if (!load->cancelled) HandleSetState(load->handle, HandleFailed);
+    Discard(load);
+  }
+}

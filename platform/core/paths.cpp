@@ -1,0 +1,104 @@
+// Path operations on the disk: absolute paths, the current directory and file
+// attributes. Paths are UTF-16 here and UTF-8 on disk. Both '/' and '\' count
+// as separators on the way in (the game's paths and archive names use
+// either); absolute paths come out with '/'.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/core/private.h"
+
+namespace {
+
+bool IsSeparator(char16_t c) {
+  return c == u'/' || c == u'\\';
+}
+
+// Stores text with its terminator when it fits into bytes; else stores an
+// empty text (when one unit fits) and answers -1.
+int StoreBounded(const std::u16string& text, char16_t* out, int64_t bytes) {
+  if (!out) return -1;
+  int64_t units = bytes / 2;
+  if (int64_t(text.size()) + 1 > units) {
+    if (units > 0) out[0] = 0;
+    return -1;
+  }
+  MemCopy(out, text.data(), text.size() * 2);
+  out[text.size()] = 0;
+  return 0;
+}
+
+}  // namespace
+
+int FileGetCurrentDir(char16_t* out, int64_t bytes) {
+  std::vector<char> buffer(4096);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) {
+      if (out && bytes >= 2) out[0] = 0;
+      return -1;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  return StoreBounded(PathToWide(buffer.data()), out, bytes);
+}
+
+int FileSetCurrentDir(const char16_t* path) {
+  std::string name = PathToNarrow(path);
+  if (name.empty()) return -1;
+  return chdir(name.c_str()) == 0 ? 0 : -1;
+}
+
+int FileGetAttributes(const char16_t* path) {
+  std::string name = PathToNarrow(path);
+  struct stat info;
+  if (name.empty() || stat(name.c_str(), &info) != 0) return -1;
+  return S_ISDIR(info.st_mode) ? 0x10 : 0x80;
+}
+
+int FileFullPath(const char16_t* path, char16_t* out, int64_t outBytes) {
+  if (!path || !out) return -1;
+  std::u16string whole;
+  if (!IsSeparator(path[0])) {
+    // The current directory as the installed table reports it.
+    FileAccessTable table = FileCurrentAccessTable();
+    char16_t current[1536] = {0};
+    int got = -1;
+    if (table.getCurrentDirSized) {
+      got = table.getCurrentDirSized(current, int64_t(sizeof current));
+    } else if (table.getCurrentDir) {
+      // The unsized slot has no bound: read the same directory bounded.
+      got = FileGetCurrentDir(current, int64_t(sizeof current));
+    }
+    if (got != 0 || current[0] == 0) {
+      if (outBytes >= 2) out[0] = 0;
+      return -1;
+    }
+    whole = current;
+    whole += u'/';
+  }
+  whole += path;
+  // Split into components, dropping "." and empty ones and letting ".."
+  // take away the one before it (never above the root).
+  std::vector<std::u16string> parts;
+  size_t start = 0;
+  while (start <= whole.size()) {
+    size_t end = start;
+    while (end < whole.size() && !IsSeparator(whole[end])) end++;
+    std::u16string part = whole.substr(start, end - start);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::u16string result;
+  for (const std::u16string& part : parts) {
+    result += u'/';
+    result += part;
+  }
+  if (result.empty()) result = u"/";
+  return StoreBounded(result, out, outBytes);
+}

@@ -1,0 +1,93 @@
+// Plain files over POSIX: an open regular file with its position, size and
+// end flag. Only regular files are accepted; a folder, FIFO or device is
+// refused, and the open never blocks on a FIFO.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/private.h"
+
+int FilePlainOpen(PlainFile* file, const char16_t* path, int cache) {
+  (void)cache;
+  if (!file) return -1;
+  // A failed open leaves no descriptor for a later close to release.
+  file->fd = -1;
+  std::string name = PathToNarrow(path);
+  if (name.empty()) return -1;
+  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file->atEnd = 0;
+  file->position = 0;
+  file->size = int64_t(info.st_size);
+  file->fd = fd;
+  return 0;
+}
+
+uint64_t FilePlainRead(void* dst, uint64_t itemSize, uint64_t count, PlainFile* file) {
+  if (!file || !dst || itemSize == 0 || count == 0) return 0;
+  int64_t left = file->size - file->position;
+  uint64_t items = left > 0 ? uint64_t(left) / itemSize : 0;
+  if (items > count) items = count;
+  if (items == 0) {
+    file->atEnd = 1;
+    return 0;
+  }
+  uint64_t want = items * itemSize;
+  uint64_t got = 0;
+  auto* out = static_cast<uint8_t*>(dst);
+  while (got < want) {
+    ssize_t n = pread(file->fd, out + got, want - got, off_t(file->position + int64_t(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += uint64_t(n);
+  }
+  // A file cut short since the open yields the whole items that were there.
+  items = got / itemSize;
+  file->position += int64_t(items * itemSize);
+  if (items == 0) file->atEnd = 1;
+  return items;
+}
+
+int FilePlainSeek(PlainFile* file, int64_t offset, int origin) {
+  if (!file) return -1;
+  int64_t base;
+  switch (origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = file->position;
+      break;
+    case 2:
+      base = file->size;
+      break;
+    default:
+      return -1;
+  }
+  int64_t position;
+  if (__builtin_add_overflow(base, offset, &position)) position = offset < 0 ? 0 : file->size;
+  if (position < 0) position = 0;
+  if (position > file->size) position = file->size;
+  file->position = position;
+  file->atEnd = 0;
+  return 0;
+}
+
+int64_t FilePlainTell(PlainFile* file) {
+  return file ? file->position : -1;
+}
+
+int FilePlainClose(PlainFile* file) {
+  if (!file) return -1;
+  if (file->fd >= 0) close(file->fd);
+  MemFree(file);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// Helpers the core's own modules share with each other; the backends use
+// internal.h, the game and the archive layer platform.h.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "platform/core/internal.h"
+
+// The pool forgets a load whose handle was deleted: a queued load is
+// discarded at once, a running or finished one when it comes back.
+void AsyncHandleGone(int handle);
+
+// UTF-16 text to UTF-8 and back, invalid sequences replaced; used for paths
+// (UTF-16 in the interface, UTF-8 on disk).
+std::string PathToNarrow(const char16_t* path);
+std::u16string PathToWide(const char* path);
+
+// A copy of the installed file-access table, taken under its lock so loader
+// threads never see a table half written.
+FileAccessTable FileCurrentAccessTable(void);
