@@ -318,7 +318,9 @@ TEST_F(LoopTest, WithoutDataBinTheReportIsShownAndNothingStarts) {
   // Missing, or present only as a folder.
   for (int asFolder = 0; asFolder < 2; asFolder++) {
     ResetLoopState();
-    if (asFolder) ASSERT_EQ(mkdir("data.bin", 0755), 0);
+    if (asFolder) {
+      ASSERT_EQ(mkdir("data.bin", 0755), 0);
+    }
     EXPECT_EQ(GameMain(), -1);
     EXPECT_EQ(FakeStartCount(), 0);
     EXPECT_EQ(FakeEndCount(), 0);

@@ -182,7 +182,7 @@ TEST_F(ScoresTest, AScoreEntersAtItsPlaceAndOnlyItsModeChanges) {
     int64_t score;
     int place;  // -1: not recorded
   } cases[] = {
-      {high + 2001, 0}, {high + 2000, 1},  {high + 1999, 1}, {high + 1500, 5},
+      {high + 2001, 0}, {high + 2000, 1},  {high + 1999, 1}, {high + 1550, 5}, {high + 1500, 6},
       {high + 1101, 9}, {high + 1100, -1}, {high + 5, -1},   {0, -1},
   };
   for (const Case& c : cases) {
@@ -255,7 +255,8 @@ TEST_F(ScoresTest, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
       {
         atexit(PrintEndCount);
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {500, 500};
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 500;
         setrlimit(RLIMIT_FSIZE, &limit);
         RecordScore();
       },
