@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,13 +36,28 @@ std::u16string Percent(int value) {
   return u"読み込み中... " + digits + u"％";
 }
 
-void PrintDrawsAndEnds() {
-  fprintf(stderr, "[draws %zu ends %d]", FakeDrawCalls().size(), FakeEndCount());
+// Run by a death test's process on its way out: what it drew, how often it
+// ended the library, whether save.dat exists; then its own working folder is
+// removed.
+void ExitHook() {
+  struct stat info;
+  fprintf(stderr, "[draws %zu ends %d save %d]", FakeDrawCalls().size(), FakeEndCount(),
+          stat("save.dat", &info) == 0 ? 1 : 0);
+  char cwd[4096];
+  if (getcwd(cwd, sizeof(cwd)) != nullptr && strncmp(cwd, "/tmp/zumbelo-loading-", 21) == 0 &&
+      chdir("/") == 0) {
+    std::string command = std::string("rm -rf '") + cwd + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "[left %s]", cwd);
+  }
 }
 
 class LoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Death tests run the test again in a fresh process, with a working
+    // folder of its own: the background loader's threads would not survive
+    // a fork.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
     char pattern[] = "/tmp/zumbelo-loading-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -222,10 +238,10 @@ TEST_F(LoadingTest, AFailedLoadEndsTheProgramWithItsReportBeforeAnythingIsDrawn)
     StrConvert(c.text, -1, WideEncoding, expected, sizeof(expected), EncodingUtf8);
     EXPECT_EXIT(
         {
-          atexit(PrintDrawsAndEnds);
+          atexit(ExitHook);
           UpdateLoadingScreen();
         },
-        ::testing::ExitedWithCode(255), std::string("Zumbelo: ") + expected + "\n\\[draws 0 ends 1\\]")
+        ::testing::ExitedWithCode(255), std::string("Zumbelo: ") + expected + "\n\\[draws 0 ends 1 save 0\\]")
         << c.missing[0];
     for (const char* path : c.missing) ASSERT_EQ(rename((std::string(path) + ".away").c_str(), path), 0);
   }
@@ -239,10 +255,14 @@ TEST_F(LoadingTest, ALoadFailingInTheLastFrameNeverReachesTheMenus) {
   ASSERT_EQ(CurrentScene, Loading);
   ASSERT_EQ(unlink("data/se/gameover.mp3"), 0);
   ASSERT_EQ(FakeAsyncCompleteNext(), 0);
-  EXPECT_EXIT(UpdateLoadingScreen(), ::testing::ExitedWithCode(255),
-              "効果音データの読み込みに失敗しました。");
-  struct stat info;
-  EXPECT_NE(stat("save.dat", &info), 0) << "the save file is not touched";
+  FakeClearDrawCalls();
+  // The failure is reported and the save file never touched.
+  EXPECT_EXIT(
+      {
+        atexit(ExitHook);
+        UpdateLoadingScreen();
+      },
+      ::testing::ExitedWithCode(255), "効果音データの読み込みに失敗しました。\n\\[draws 0 ends 1 save 0\\]");
 }
 
 TEST_F(LoadingTest, EscapeAndTheVolumeKeysDuringLoadingInTheFrameLoop) {

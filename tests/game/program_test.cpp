@@ -12,9 +12,19 @@
 namespace {
 
 TEST(ProgramTest, WithoutDataBinTheProgramReportsItAndExitsWith255) {
-  const char* binary = getenv("ZUMBELO_BINARY_DIR");
-  ASSERT_NE(binary, nullptr);
-  std::string program = std::string(binary) + "/game/zumbelo";
+  // The build folder from the environment, else from where this test lives
+  // (<build>/tests/game/program_test).
+  std::string build;
+  if (const char* dir = getenv("ZUMBELO_BINARY_DIR")) {
+    build = dir;
+  } else {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(n, 0);
+    build.assign(self, size_t(n));
+    for (int up = 0; up < 3; up++) build = build.substr(0, build.rfind('/'));
+  }
+  std::string program = build + "/game/zumbelo";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
 
   char pattern[] = "/tmp/zumbelo-program-XXXXXX";
