@@ -71,8 +71,8 @@ Rgba Sample(float x, float y) {
   Rgba c = {0, 0, 0, 0};
   const float leftEar[6] = {34, 122, 58, 22, 122, 74};
   const float rightEar[6] = {256 - 34, 122, 256 - 58, 22, 256 - 122, 74};
-  const float leftInside[6] = {56, 104, 66, 48, 104, 80};
-  const float rightInside[6] = {256 - 56, 104, 256 - 66, 48, 256 - 104, 80};
+  const float leftInside[6] = {50, 98, 62, 40, 106, 74};
+  const float rightInside[6] = {256 - 50, 98, 256 - 62, 40, 256 - 106, 74};
   Paint(&c, Triangle(x, y, leftEar, 6), Fur, 6);
   Paint(&c, Triangle(x, y, rightEar, 6), Fur, 6);
   Paint(&c, Triangle(x, y, leftInside, 3), EarInside, 0);

@@ -1,0 +1,156 @@
+// The SDL layer on a real X display (CTest runs this binary a second time
+// under a virtual X server; under the dummy video driver every case skips):
+// the accelerated renderer and its blending read back, text, a key tapped
+// by an X client and latched, and the error box, which blocks until
+// answered while its text is already on standard error.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_hooks.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+bool OnADisplay() {
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  const char* display = getenv("DISPLAY");
+  return driver && strcmp(driver, "x11") == 0 && display && display[0];
+}
+
+::testing::AssertionResult Near(int x, int y, int r, int g, int b, int tolerance = 2) {
+  uint32_t p = 0;
+  if (SdlReadPixels(x, y, 1, 1, &p) != 0) return ::testing::AssertionFailure() << "no read-back";
+  int pr = int(p >> 16 & 0xFF), pg = int(p >> 8 & 0xFF), pb = int(p & 0xFF);
+  if (abs(pr - r) <= tolerance && abs(pg - g) <= tolerance && abs(pb - b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << pr << ", " << pg << ", "
+                                       << pb << "), expected (" << r << ", " << g << ", " << b << ")";
+}
+
+class SdlDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnADisplay()) GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+    caption = "zumbelo-display-test-" + std::to_string(getpid());
+    SysSetScreenMode(1280, 720, 32, 60);
+    SysSetWindowIcon(101);
+    SysSetWindowCaption(Wide(caption).c_str());
+    ASSERT_EQ(SysStart(), 0);
+    started = true;
+  }
+  void TearDown() override {
+    if (started) SysEnd();
+  }
+  bool started = false;
+  std::string caption;
+};
+
+TEST_F(SdlDisplay, TheHardwareRendererBlendsAsTheSoftwareOneDoes) {
+  SDL_RendererInfo info;
+  ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(static_cast<SDL_Window*>(SysMainWindow())), &info), 0);
+  EXPECT_NE(info.flags & SDL_RENDERER_ACCELERATED, 0u) << "renderer " << info.name;
+  GfxSetDrawTarget(BackBuffer);
+  GfxSetClipRect(0, 0, 1280, 720);
+  GfxClear();
+  GfxFillRect(0, 0, 1280, 720, GfxColor(0, 0, 200));
+  GfxSetBlend(BlendAlpha, 128);
+  GfxFillRect(10, 10, 20, 20, GfxColor(255, 255, 255));
+  GfxSetBlend(BlendAdd, 100);
+  GfxFillRect(30, 10, 40, 20, GfxColor(100, 100, 100));
+  GfxSetBlend(BlendNone, 0);
+  GfxSetClipRect(100, 100, 150, 150);
+  GfxFillRect(0, 0, 1280, 720, GfxColor(255, 0, 0));
+  GfxSetClipRect(0, 0, 1280, 720);
+  EXPECT_TRUE(Near(15, 15, 128, 128, 227));
+  EXPECT_TRUE(Near(35, 15, 39, 39, 239));
+  EXPECT_TRUE(Near(149, 149, 255, 0, 0));
+  EXPECT_TRUE(Near(150, 150, 0, 0, 200));
+
+  int font = FontCreate(u"Meiryo", 36, 3);
+  ASSERT_GE(font, 0);
+  FontDrawText(300, 300, u"読み込み中", GfxColor(255, 255, 255), font);
+  std::vector<uint32_t> pixels(200 * 60);
+  ASSERT_EQ(SdlReadPixels(300, 300, 200, 60, pixels.data()), 0);
+  int white = 0, black = 0;
+  for (uint32_t p : pixels) {
+    white += (p & 0xFFFFFF) == 0xFFFFFF;
+    black += (p & 0xFFFFFF) == 0;
+  }
+  EXPECT_GT(white, 200);
+  EXPECT_GT(black, 200);
+  GfxPresent();
+  FontDeleteAll();
+}
+
+TEST_F(SdlDisplay, AKeyTappedByAnotherClientIsSeenOnce) {
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  auto* window = static_cast<SDL_Window*>(SysMainWindow());
+  // The X window of ours, found by its caption.
+  std::string id;
+  FILE* search = popen(("xdotool search --name '^" + caption + "$' 2>/dev/null").c_str(), "r");
+  ASSERT_NE(search, nullptr);
+  char line[64] = {};
+  if (fgets(line, sizeof line, search)) id = std::string(line, strcspn(line, "\n"));
+  pclose(search);
+  ASSERT_FALSE(id.empty()) << "no window named " << caption;
+  for (int i = 0; i < 50 && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS); i++) {
+    (void)!system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
+    SysPumpMessages();
+    SysSleep(20);
+  }
+  ASSERT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS, 0u) << "the window never got the focus";
+  uint8_t keys[256];
+  InputReadKeyboard(keys);
+  ASSERT_EQ(system("xdotool key z"), 0);  // down and up within a few milliseconds
+  SysSleep(100);
+  InputReadKeyboard(keys);
+  EXPECT_EQ(keys[ScanZ], 1);
+  InputReadKeyboard(keys);
+  EXPECT_EQ(keys[ScanZ], 0);
+}
+
+TEST(SdlDisplayBox, TheBoxWaitsForAnAnswerAndTheTextIsOnStandardError) {
+  if (!OnADisplay()) GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+  char name[] = "sdl_display_box_XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  fflush(stderr);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(fd, 2);
+    SysErrorBox(u"Zumbelo", u"起動に失敗しました。");
+    _exit(0);
+  }
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; waited < 1500 && !ended; waited += 10) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    usleep(10000);
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_FALSE(ended) << "the box did not wait for an answer";
+  char text[512] = {};
+  ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  close(fd);
+  unlink(name);
+  ASSERT_GT(n, 0);
+  EXPECT_NE(strstr(text, "起動に失敗しました。"), nullptr);
+}
+
+}  // namespace

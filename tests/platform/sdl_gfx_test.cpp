@@ -1,0 +1,394 @@
+// The SDL layer's drawing, images and text, read back from the back buffer:
+// each blend mode on images and filled rectangles, clipping, image parts,
+// derived images sharing pixels, scaled and turned images, PNG loading
+// through the file reader (at once and in the background, damaged files
+// included), Japanese text with its outline, measuring and the text cache,
+// and the window icon.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_hooks.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+// Writes an RGBA PNG with libpng.
+void WritePng(const std::string& path, int width, int height, const std::vector<Rgba>& pixels) {
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; y++)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.data() + size_t(y) * width));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  fclose(file);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+}
+
+std::string ReadBytes(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  std::string bytes;
+  if (!file) return bytes;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  fclose(file);
+  return bytes;
+}
+
+uint32_t Pixel(int x, int y) {
+  uint32_t argb = 0;
+  EXPECT_EQ(SdlReadPixels(x, y, 1, 1, &argb), 0);
+  return argb;
+}
+
+// Compares a back-buffer pixel with an expected colour, within the software
+// renderer's rounding.
+::testing::AssertionResult Near(int x, int y, int r, int g, int b, int tolerance = 2) {
+  uint32_t p = Pixel(x, y);
+  int pr = int(p >> 16 & 0xFF), pg = int(p >> 8 & 0xFF), pb = int(p & 0xFF);
+  if (abs(pr - r) <= tolerance && abs(pg - g) <= tolerance && abs(pb - b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << pr << ", " << pg << ", "
+                                       << pb << "), expected (" << r << ", " << g << ", " << b << ")";
+}
+
+class SdlGfx : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "sdl_gfx_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = std::filesystem::absolute(pattern).string();
+    // Test cases run as parallel processes: each has its own caption, so
+    // the single-instance lock never refuses one of them.
+    std::u16string caption = Wide("zumbelo-gfx-test-" + std::to_string(getpid()));
+    SysSetScreenMode(1280, 720, 32, 60);
+    SysSetWindowed(1);
+    SysSetWindowCaption(caption.c_str());
+    ASSERT_EQ(SysStart(), 0);
+    GfxSetDrawTarget(BackBuffer);
+    GfxSetClipRect(0, 0, 1280, 720);
+    GfxSetBlend(BlendNone, 0);
+    GfxClear();
+    // 16 x 8: the left half opaque red, the right half green at alpha 128.
+    std::vector<Rgba> pixels(16 * 8);
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 16; x++)
+        pixels[size_t(y) * 16 + x] = x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 128};
+    pngPath = dir + "/tiles.png";
+    WritePng(pngPath, 16, 8, pixels);
+  }
+  void TearDown() override {
+    AsyncSetEnabled(0);
+    GfxDeleteAllImages();
+    FontDeleteAll();
+    SysEnd();
+    std::filesystem::remove_all(dir);
+  }
+  int Load(const std::string& path) { return GfxLoadImage(Wide(path).c_str(), 1); }
+  void Blue() {
+    GfxSetBlend(BlendNone, 0);
+    GfxFillRect(0, 0, 1280, 720, GfxColor(0, 0, 200));
+  }
+  std::string dir, pngPath;
+};
+
+TEST_F(SdlGfx, ImagesBlendAsTheModeSays) {
+  int image = Load(pngPath);
+  ASSERT_GE(image, 0);
+  int width = 0, height = 0;
+  ASSERT_EQ(GfxImageSize(image, &width, &height), 0);
+  EXPECT_EQ(width, 16);
+  EXPECT_EQ(height, 8);
+  Blue();
+  GfxDrawImage(100, 100, image, 1);  // alpha honoured
+  GfxDrawImage(200, 100, image, 0);  // copied opaque
+  GfxSetBlend(BlendAlpha, 128);
+  GfxDrawImage(300, 100, image, 1);
+  GfxSetBlend(BlendAdd, 128);
+  GfxDrawImage(400, 100, image, 1);
+  GfxSetBlend(BlendNone, 0);
+  struct {
+    int x, y, r, g, b;
+  } expected[] = {
+      {102, 102, 255, 0, 0},   {110, 102, 0, 128, 100},  // plain, red and half-transparent green
+      {202, 102, 255, 0, 0},   {210, 102, 0, 255, 0},    // opaque copy
+      {302, 102, 128, 0, 100}, {310, 102, 0, 64, 150},   // alpha 128
+      {402, 102, 128, 0, 200}, {410, 102, 0, 64, 200},   // added at strength 128
+      {99, 102, 0, 0, 200},    {116, 102, 0, 0, 200},    // nothing outside the image
+  };
+  for (auto& e : expected) EXPECT_TRUE(Near(e.x, e.y, e.r, e.g, e.b));
+}
+
+TEST_F(SdlGfx, FilledRectanglesBlendAndClip) {
+  Blue();
+  GfxSetBlend(BlendAlpha, 128);
+  GfxFillRect(10, 10, 20, 20, GfxColor(255, 255, 255));
+  GfxSetBlend(BlendAdd, 100);
+  GfxFillRect(30, 10, 40, 20, GfxColor(100, 100, 100));
+  GfxSetBlend(BlendNone, 0);
+  GfxFillRect(50, 10, 60, 20, GfxColor(10, 20, 30));
+  EXPECT_TRUE(Near(15, 15, 128, 128, 227));
+  EXPECT_TRUE(Near(35, 15, 39, 39, 239));
+  EXPECT_TRUE(Near(55, 15, 10, 20, 30));
+  EXPECT_TRUE(Near(59, 19, 10, 20, 30));
+  EXPECT_TRUE(Near(60, 20, 0, 0, 200));  // x2, y2 exclusive
+
+  GfxSetClipRect(100, 100, 150, 150);
+  GfxFillRect(0, 0, 1280, 720, GfxColor(255, 0, 0));
+  EXPECT_TRUE(Near(100, 100, 255, 0, 0));
+  EXPECT_TRUE(Near(149, 149, 255, 0, 0));
+  EXPECT_TRUE(Near(150, 150, 0, 0, 200));
+  EXPECT_TRUE(Near(99, 120, 0, 0, 200));
+
+  GfxSetClipRect(300, 300, 300, 400);  // empty: nothing is drawn
+  GfxFillRect(0, 0, 1280, 720, GfxColor(0, 255, 0));
+  EXPECT_TRUE(Near(300, 350, 0, 0, 200));
+
+  GfxSetClipRect(-1, -1, 5000, 5000);  // clamped to the screen
+  GfxFillRect(0, 0, 1280, 720, GfxColor(9, 9, 9));
+  EXPECT_TRUE(Near(0, 0, 9, 9, 9));
+  EXPECT_TRUE(Near(1279, 719, 9, 9, 9));
+
+  GfxClear();  // the whole buffer, black
+  EXPECT_TRUE(Near(640, 360, 0, 0, 0));
+}
+
+TEST_F(SdlGfx, PartsDerivedAndScaledImages) {
+  int image = Load(pngPath);
+  ASSERT_GE(image, 0);
+  Blue();
+  // A part: 4 x 4 from the red half's right edge into the green half.
+  GfxDrawImagePart(100, 100, 6, 0, 4, 4, image);
+  EXPECT_TRUE(Near(100, 100, 255, 0, 0));
+  EXPECT_TRUE(Near(101, 103, 255, 0, 0));
+  EXPECT_TRUE(Near(102, 100, 0, 128, 100));
+  EXPECT_TRUE(Near(104, 100, 0, 0, 200));
+  EXPECT_TRUE(Near(100, 104, 0, 0, 200));
+
+  // Derived: the green half, sharing the texture; it outlives its parent.
+  int green = GfxDeriveImage(8, 0, 8, 8, image);
+  ASSERT_GE(green, 0);
+  int width = 0, height = 0;
+  ASSERT_EQ(GfxImageSize(green, &width, &height), 0);
+  EXPECT_EQ(width, 8);
+  EXPECT_EQ(height, 8);
+  int corner = GfxDeriveImage(0, 0, 2, 2, green);  // derived from a derived image
+  ASSERT_GE(corner, 0);
+  EXPECT_EQ(DeleteHandle(image), 0);
+  EXPECT_EQ(GfxImageSize(image, &width, &height), -1);
+  GfxDrawImage(200, 100, green, 1);
+  GfxDrawImage(220, 100, corner, 1);
+  EXPECT_TRUE(Near(200, 100, 0, 128, 100));
+  EXPECT_TRUE(Near(207, 107, 0, 128, 100));
+  EXPECT_TRUE(Near(208, 100, 0, 0, 200));
+  EXPECT_TRUE(Near(221, 101, 0, 128, 100));
+  EXPECT_TRUE(Near(222, 100, 0, 0, 200));
+  EXPECT_EQ(GfxDeriveImage(0, 0, 0, 4, green), -1);
+  EXPECT_EQ(GfxDeriveImage(20, 0, 4, 4, green), -1);
+  EXPECT_EQ(GfxDeriveImage(0, 0, 4, 4, image), -1);  // deleted
+}
+
+TEST_F(SdlGfx, ScaledImagesAreCentredAndTurned) {
+  int image = Load(pngPath);
+  ASSERT_GE(image, 0);
+  Blue();
+  GfxDrawImageScaled(600, 300, 2.0f, 0.0f, image);  // 32 x 16 from (584, 292)
+  EXPECT_TRUE(Near(585, 293, 255, 0, 0));
+  EXPECT_TRUE(Near(598, 306, 255, 0, 0));
+  EXPECT_TRUE(Near(603, 293, 0, 128, 100, 3));
+  EXPECT_TRUE(Near(614, 306, 0, 128, 100, 3));
+  EXPECT_TRUE(Near(583, 300, 0, 0, 200));
+  EXPECT_TRUE(Near(617, 300, 0, 0, 200));
+  EXPECT_TRUE(Near(600, 290, 0, 0, 200));
+  EXPECT_TRUE(Near(600, 309, 0, 0, 200));
+
+  GfxDrawImageScaled(800, 300, 1.0f, 3.14159265f, image);  // half a turn: red on the right
+  EXPECT_TRUE(Near(794, 298, 0, 128, 100, 3));
+  EXPECT_TRUE(Near(804, 298, 255, 0, 0, 3));
+
+  GfxSetBlend(BlendAdd, 255);  // the game's glow: scaled and added
+  GfxDrawImageScaled(1000, 300, 3.0f, 0.0f, image);
+  GfxSetBlend(BlendNone, 0);
+  EXPECT_TRUE(Near(980, 300, 255, 0, 200));
+}
+
+TEST_F(SdlGfx, DamagedMissingAndEmptyImagesFail) {
+  std::string good = ReadBytes(pngPath);
+  ASSERT_GT(good.size(), 40u);
+  std::string corrupt = good;
+  for (size_t i = 40; i < corrupt.size(); i += 3) corrupt[i] = char(corrupt[i] ^ 0x5A);
+  struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.png", ""},
+      {"truncated.png", good.substr(0, good.size() / 2)},
+      {"corrupt.png", corrupt},
+      {"text.png", "this is not an image at all"},
+      {"signature.png", good.substr(0, 8)},
+  };
+  for (auto& c : cases) WriteBytes(dir + "/" + c.name, c.bytes);
+  for (auto& c : cases) EXPECT_EQ(Load(dir + "/" + c.name), -1) << c.name;
+  EXPECT_EQ(Load(dir + "/missing.png"), -1);
+  EXPECT_EQ(Load(dir), -1);  // a folder
+  EXPECT_EQ(GfxLoadImage(u"", 1), -1);
+  // Nothing drawn with bad handles, and the program goes on.
+  GfxDrawImage(0, 0, -1, 1);
+  GfxDrawImageScaled(0, 0, 1.0f, 0.0f, 12345);
+  EXPECT_EQ(GfxImageSize(-1, nullptr, nullptr), -1);
+  EXPECT_GE(Load(pngPath), 0);
+}
+
+TEST_F(SdlGfx, BackgroundLoadsAllCompleteAndACorruptOneFails) {
+  constexpr int Count = 48;
+  std::vector<std::string> paths;
+  for (int i = 0; i < Count; i++) {
+    int size = 8 + i;
+    std::vector<Rgba> pixels(size_t(size) * size, Rgba{uint8_t(i), 10, 20, 255});
+    paths.push_back(dir + "/image" + std::to_string(i) + ".png");
+    WritePng(paths.back(), size, size, pixels);
+  }
+  std::string good = ReadBytes(pngPath);
+  WriteBytes(dir + "/broken.png", good.substr(0, good.size() - 20));
+  AsyncSetEnabled(1);
+  std::vector<int> handles;
+  for (auto& path : paths) handles.push_back(Load(path));
+  int broken = Load(dir + "/broken.png");
+  int missing = Load(dir + "/absent.png");
+  AsyncSetEnabled(0);
+  for (int handle : handles) ASSERT_GE(handle, 0);
+  int start = TimeNowMs();
+  while (AsyncPendingCount() > 0 && TimeNowMs() - start < 20000) SysSleep(1);
+  EXPECT_EQ(AsyncPendingCount(), 0);
+  for (int i = 0; i < Count; i++) {
+    EXPECT_EQ(AsyncHandleState(handles[size_t(i)]), 0) << i;
+    int width = 0, height = 0;
+    EXPECT_EQ(GfxImageSize(handles[size_t(i)], &width, &height), 0);
+    EXPECT_EQ(width, 8 + i);
+  }
+  EXPECT_EQ(AsyncHandleState(broken), -1);
+  EXPECT_EQ(AsyncHandleState(missing), -1);
+  Blue();
+  GfxDrawImage(0, 0, handles[5], 1);
+  EXPECT_TRUE(Near(3, 3, 5, 10, 20));
+  GfxDrawImage(100, 0, broken, 1);  // a failed handle draws nothing
+  EXPECT_TRUE(Near(101, 1, 0, 0, 200));
+  GfxDeleteAllImages();
+  EXPECT_EQ(GfxImageSize(handles[0], nullptr, nullptr), -1);
+}
+
+TEST_F(SdlGfx, JapaneseTextIsDrawnOutlinedAndMeasured) {
+  int font = FontCreate(u"Meiryo", 36, 3);
+  ASSERT_GE(font, 0);
+  char path[512];
+  int index = -1;
+  ASSERT_EQ(SdlFontFace(font, path, sizeof path, &index), 0);
+  EXPECT_NE(std::string(path).find("CJK"), std::string::npos) << path;
+  EXPECT_EQ(index, 0);  // the Japanese face of the collection
+
+  const char16_t* text = u"読み込み中";
+  int width = FontTextWidth(text, -1, font);
+  EXPECT_GE(width, 5 * 34);
+  EXPECT_LE(width, 5 * 36 + 2 * 3 + 4);
+  EXPECT_LT(FontTextWidth(text, 2, font), width);
+  EXPECT_EQ(FontTextWidth(text, 2, font), FontTextWidth(u"読み", -1, font));
+  EXPECT_EQ(FontTextWidth(u"", -1, font), 0);
+  EXPECT_EQ(FontTextWidth(text, -1, -1), 0);
+
+  GfxSetBlend(BlendNone, 0);
+  GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
+  FontDrawText(100, 200, text, GfxColor(255, 255, 255), font);
+  constexpr int W = 300, H = 100;
+  std::vector<uint32_t> pixels(W * H);
+  ASSERT_EQ(SdlReadPixels(90, 190, W, H, pixels.data()), 0);
+  int white = 0, black = 0, minX = W, maxX = -1;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      uint32_t p = pixels[size_t(y) * W + x] & 0xFFFFFF;
+      if (p == 0x808080) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      if (p == 0xFFFFFF) white++;
+      if (p == 0x000000) black++;
+    }
+  EXPECT_GT(white, 200);  // the text
+  EXPECT_GT(black, 200);  // its edge
+  EXPECT_GE(minX + 90, 100);
+  EXPECT_LT(maxX + 90, 100 + width);
+  EXPECT_GT(maxX + 90, 100 + width - 12);  // the drawn text spans its measured width
+
+  // A string drawn again is not rasterised again; a new colour is.
+  int64_t rasters = SdlTextRasterCount();
+  for (int i = 0; i < 20; i++) FontDrawText(100, 300, text, GfxColor(255, 255, 255), font);
+  EXPECT_EQ(SdlTextRasterCount(), rasters);
+  FontDrawText(100, 400, text, GfxColor(80, 200, 255), font);
+  EXPECT_EQ(SdlTextRasterCount(), rasters + 1);
+}
+
+TEST_F(SdlGfx, FormattedTextMatchesThePlainText) {
+  int font = FontCreate(u"Meiryo", 24, 2);
+  ASSERT_GE(font, 0);
+  EXPECT_EQ(FontFormatWidth(font, u"%d%%", 42), FontTextWidth(u"42%", -1, font));
+  EXPECT_EQ(FontFormatWidth(font, u"%s %d", u"スコア", 7), FontTextWidth(u"スコア 7", -1, font));
+  GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
+  FontDrawFormat(10, 10, GfxColor(255, 255, 255), font, u"%d%%", 42);
+  std::vector<uint32_t> formatted(200 * 60), plain(200 * 60);
+  ASSERT_EQ(SdlReadPixels(0, 0, 200, 60, formatted.data()), 0);
+  GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
+  FontDrawText(10, 10, u"42%", GfxColor(255, 255, 255), font);
+  ASSERT_EQ(SdlReadPixels(0, 0, 200, 60, plain.data()), 0);
+  EXPECT_EQ(formatted, plain);
+  EXPECT_EQ(DeleteHandle(font), 0);
+  EXPECT_EQ(FontTextWidth(u"42%", -1, font), 0);
+  FontDrawText(10, 10, u"42%", GfxColor(255, 255, 255), font);  // a deleted font draws nothing
+}
+
+TEST_F(SdlGfx, TheIconIsARoundFaceOnATransparentGround) {
+  std::vector<uint8_t> rgba(256 * 256 * 4);
+  SdlIconPixels(rgba.data());
+  auto alpha = [&](int x, int y) { return rgba[(size_t(y) * 256 + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(255, 255), 0);
+  EXPECT_EQ(alpha(0, 255), 0);
+  EXPECT_EQ(alpha(128, 150), 255);
+  EXPECT_EQ(alpha(60, 60), 255);  // an ear
+  int colours = 0;
+  std::vector<uint32_t> seen;
+  for (size_t i = 0; i < rgba.size(); i += 4 * 97) {
+    uint32_t c = uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
+    if (rgba[i + 3] == 255 && std::find(seen.begin(), seen.end(), c) == seen.end())
+      seen.push_back(c), colours++;
+  }
+  EXPECT_GE(colours, 4);
+  SysSetWindowIcon(101);  // applied to the open window without trouble
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// The SDL layer's start, end and window: one running copy per caption (the
+// second copy, another process, is refused while the first runs), starting
+// again after an end, a failed start, the sticky quit of the pump, the
+// window scale over a fixed back buffer, the caption, the keyboard's key
+// codes and latch, the clocks, and the error text on standard error.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_hooks.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+std::u16string UniqueCaption(const char* what) {
+  return Wide(std::string("zumbelo-") + what + "-" + std::to_string(getpid()));
+}
+
+// Runs body in a child process; its exit status, or -1 when it had to be
+// killed after timeoutMs.
+template <typename Body>
+int InChild(Body body, int timeoutMs = 10000) {
+  fflush(stdout);
+  fflush(stderr);
+  pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  for (int waited = 0; waited < timeoutMs; waited += 5) {
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(5000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return -1;
+}
+
+TEST(SdlSys, ASecondCopyIsRefusedWhileTheFirstRuns) {
+  std::u16string caption = UniqueCaption("instance");
+  // The first copy starts, reports through a pipe, and runs until told to end.
+  int started[2], finish[2];
+  ASSERT_EQ(pipe(started), 0);
+  ASSERT_EQ(pipe(finish), 0);
+  pid_t first = fork();
+  if (first == 0) {
+    SysSetWindowCaption(caption.c_str());
+    char result = SysStart() == 0 ? 'y' : 'n';
+    (void)!write(started[1], &result, 1);
+    char go;
+    (void)!read(finish[0], &go, 1);
+    SysEnd();
+    _exit(0);
+  }
+  char result = 0;
+  ASSERT_EQ(read(started[0], &result, 1), 1);
+  ASSERT_EQ(result, 'y');
+  auto second = [&] {
+    SysSetWindowCaption(caption.c_str());
+    int answer = SysStart();
+    SysEnd();
+    return answer == 0 ? 0 : 1;
+  };
+  EXPECT_EQ(InChild(second), 1);  // refused
+  auto otherGame = [&] {
+    std::u16string other = caption + u"-other";
+    SysSetWindowCaption(other.c_str());
+    int answer = SysStart();
+    SysEnd();
+    return answer == 0 ? 0 : 1;
+  };
+  EXPECT_EQ(InChild(otherGame), 0);  // another caption is another program
+  ASSERT_EQ(write(finish[1], "x", 1), 1);
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_EQ(InChild(second), 0);  // the first copy has ended
+  // A copy killed outright leaves nothing behind that blocks the next.
+  pid_t crashed = fork();
+  if (crashed == 0) {
+    SysSetWindowCaption(caption.c_str());
+    char answer = SysStart() == 0 ? 'y' : 'n';
+    (void)!write(started[1], &answer, 1);
+    pause();
+    _exit(0);
+  }
+  ASSERT_EQ(read(started[0], &result, 1), 1);
+  EXPECT_EQ(result, 'y');
+  kill(crashed, SIGKILL);
+  waitpid(crashed, &status, 0);
+  EXPECT_EQ(InChild(second), 0);
+  for (int fd : {started[0], started[1], finish[0], finish[1]}) close(fd);
+}
+
+TEST(SdlSys, AStartWithoutAUsableDisplayFails) {
+  std::u16string caption = UniqueCaption("nodisplay");
+  auto start = [&] {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    SysSetWindowCaption(caption.c_str());
+    int answer = SysStart();
+    SysEnd();
+    SysEnd();  // twice is safe
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    int again = SysStart();  // the failed start left no lock behind
+    SysEnd();
+    return answer == -1 && again == 0 ? 0 : 1;
+  };
+  EXPECT_EQ(InChild(start), 0);
+}
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    caption = UniqueCaption("window");
+    SysSetScreenMode(1280, 720, 32, 60);
+    SysSetWindowCaption(caption.c_str());
+    SysSetWindowScale(1.0f, -1.0f);
+    ASSERT_EQ(SysStart(), 0);
+  }
+  void TearDown() override {
+    SysEnd();
+    SysEnd();
+  }
+  std::u16string caption;
+};
+
+TEST_F(SdlWindow, StartsAgainAfterAnEnd) {
+  ASSERT_NE(SysMainWindow(), nullptr);
+  EXPECT_EQ(SysStart(), 0);  // already started: nothing changes
+  SysEnd();
+  EXPECT_EQ(SysMainWindow(), nullptr);
+  ASSERT_EQ(SysStart(), 0);
+  EXPECT_NE(SysMainWindow(), nullptr);
+  GfxFillRect(0, 0, 10, 10, GfxColor(1, 2, 3));
+  uint32_t p = 0;
+  ASSERT_EQ(SdlReadPixels(5, 5, 1, 1, &p), 0);
+  EXPECT_EQ(p & 0xFFFFFF, 0x010203u);
+}
+
+TEST_F(SdlWindow, ThePumpAnswersQuitOnceClosedAndFromThenOn) {
+  EXPECT_EQ(SysPumpMessages(), 0);
+  SDL_Event quit = {};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_NE(SysPumpMessages(), 0);
+  EXPECT_NE(SysPumpMessages(), 0);
+  uint8_t keys[256] = {};
+  EXPECT_EQ(InputReadKeyboard(keys), 0);  // no wait once quitting
+}
+
+TEST_F(SdlWindow, TheCaptionAndScaleReachTheWindow) {
+  auto* window = static_cast<SDL_Window*>(SysMainWindow());
+  ASSERT_NE(window, nullptr);
+  std::u16string japanese = caption + u" 動物";
+  SysSetWindowCaption(japanese.c_str());
+  std::string expected(caption.begin(), caption.end());
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), expected + " \xE5\x8B\x95\xE7\x89\xA9");
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  SysSetWindowScale(0.5f, -1.0f);
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 360);
+  // The back buffer keeps its size: a rectangle at its far corner is drawn.
+  auto* renderer = SDL_GetRenderer(window);
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+  EXPECT_EQ(lw, 1280);
+  EXPECT_EQ(lh, 720);
+  GfxClear();
+  GfxFillRect(1200, 600, 1280, 720, GfxColor(255, 255, 255));
+  uint32_t p = 0;
+  ASSERT_EQ(SdlReadPixels(630, 350, 1, 1, &p), 0);  // output pixels at half size
+  EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
+  SysSetWindowScale(0.75f, 0.5f);
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 360);
+  SysSetWindowScale(0.0f, -1.0f);  // nonsense is ignored
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 960);
+  SysSetWindowScale(1.0f, -1.0f);
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+}
+
+void PushKey(SDL_Scancode scancode, bool down, bool repeat = false) {
+  SDL_Event event = {};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat;
+  event.key.keysym.scancode = scancode;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST_F(SdlWindow, KeysMapToTheGameCodes) {
+  struct {
+    SDL_Scancode scancode;
+    int code;
+  } keys[] = {
+      {SDL_SCANCODE_ESCAPE, ScanEscape}, {SDL_SCANCODE_TAB, ScanTab},
+      {SDL_SCANCODE_Q, ScanQ},           {SDL_SCANCODE_P, ScanP},
+      {SDL_SCANCODE_RETURN, ScanReturn}, {SDL_SCANCODE_A, ScanA},
+      {SDL_SCANCODE_S, ScanS},           {SDL_SCANCODE_Z, ScanZ},
+      {SDL_SCANCODE_X, ScanX},           {SDL_SCANCODE_UP, ScanUp},
+      {SDL_SCANCODE_LEFT, ScanLeft},     {SDL_SCANCODE_RIGHT, ScanRight},
+      {SDL_SCANCODE_DOWN, ScanDown},     {SDL_SCANCODE_SPACE, ScanSpace},
+      {SDL_SCANCODE_F12, ScanF12},       {SDL_SCANCODE_KP_ENTER, ScanNumpadEnter},
+      {SDL_SCANCODE_RALT, ScanRAlt},     {SDL_SCANCODE_DELETE, ScanDelete},
+      {SDL_SCANCODE_0, Scan0},           {SDL_SCANCODE_SLASH, ScanSlash},
+      {SDL_SCANCODE_PAGEDOWN, ScanNext},
+  };
+  uint8_t state[256];
+  for (auto& key : keys) {
+    PushKey(key.scancode, true);
+    ASSERT_EQ(InputReadKeyboard(state), 0);
+    for (int i = 0; i < 256; i++) EXPECT_EQ(state[i], i == key.code ? 1 : 0) << "scancode " << key.scancode;
+    PushKey(key.scancode, false);
+    InputReadKeyboard(state);
+    EXPECT_EQ(state[key.code], 0);
+  }
+}
+
+TEST_F(SdlWindow, AShortTapShowsForOneReadAndHeldKeysStay) {
+  uint8_t state[256] = {};
+  PushKey(SDL_SCANCODE_Z, true);
+  PushKey(SDL_SCANCODE_Z, false);  // down and up again between two reads
+  PushKey(SDL_SCANCODE_LEFT, true);
+  InputReadKeyboard(state);
+  EXPECT_EQ(state[ScanZ], 1);
+  EXPECT_EQ(state[ScanLeft], 1);
+  PushKey(SDL_SCANCODE_LEFT, true, true);  // auto-repeat of a held key
+  InputReadKeyboard(state);
+  EXPECT_EQ(state[ScanZ], 0);
+  EXPECT_EQ(state[ScanLeft], 1);
+  InputReadKeyboard(state);
+  EXPECT_EQ(state[ScanLeft], 1);
+  PushKey(SDL_SCANCODE_LEFT, false);
+  InputReadKeyboard(state);
+  EXPECT_EQ(state[ScanLeft], 0);
+  // The pump at the top of a frame takes the events; the read still sees the tap.
+  PushKey(SDL_SCANCODE_RETURN, true);
+  PushKey(SDL_SCANCODE_RETURN, false);
+  SysPumpMessages();
+  InputReadKeyboard(state);
+  EXPECT_EQ(state[ScanReturn], 1);
+}
+
+TEST(SdlSysBeforeStart, ReadingTheKeyboardLeavesTheBufferAsItWas) {
+  uint8_t state[256];
+  memset(state, 7, sizeof state);
+  EXPECT_EQ(InputReadKeyboard(state), 0);
+  for (uint8_t v : state) EXPECT_EQ(v, 7);
+  EXPECT_EQ(SysMainWindow(), nullptr);
+  SysEnd();  // an end without a start is harmless
+}
+
+TEST(SdlSysClock, MillisecondsAndTicksAgree) {
+  int32_t ms0 = TimeNowMs();
+  uint64_t t0 = TimeNowTicks();
+  SysSleep(30);
+  int32_t ms1 = TimeNowMs();
+  uint64_t t1 = TimeNowTicks();
+  EXPECT_GE(ms0, 0);
+  EXPECT_GE(ms1 - ms0, 29);
+  EXPECT_LT(ms1 - ms0, 2000);
+  uint64_t ticks = t1 - t0;
+  EXPECT_GE(ticks, TimeMsToTicks(29));
+  EXPECT_LE(ticks, TimeMsToTicks(ms1 - ms0 + 2));
+  EXPECT_EQ(TimeMsToTicks(2000), 2 * TimeMsToTicks(1000));
+  EXPECT_EQ(TimeMsToTicks(0), 0u);
+}
+
+TEST(SdlSysErrorBox, TheTextGoesToStandardErrorAndNoBoxShowsHeadless) {
+  // Once with the dummy video driver, once with no display at all: the call
+  // returns at once (a shown box would wait for an answer) and the text is on
+  // standard error both times.
+  for (int headless = 0; headless < 2; headless++) {
+    char name[] = "sdl_errorbox_XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    auto box = [&] {
+      dup2(fd, 2);
+      if (headless == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+      } else {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+      }
+      SysErrorBox(u"Zumbelo", u"画像の読み込みに失敗しました。");
+      return 0;
+    };
+    EXPECT_EQ(InChild(box, 10000), 0) << headless;
+    char text[512] = {};
+    ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    close(fd);
+    unlink(name);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(strstr(text, "Zumbelo"), nullptr);
+    EXPECT_NE(strstr(text, "画像の読み込みに失敗しました。"), nullptr);
+  }
+}
+
+}  // namespace
