@@ -3,6 +3,7 @@
 // play frame then starts the 60-frame wait of the first pair at its spawn.
 #include "game/new_game.h"
 
+#include "game/board.h"
 #include "game/reports.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -70,14 +71,14 @@ void StartNewGame(void) {
     }
   }
 
-  NextPair.previewX1 = 758.0f;
-  NextPair.previewX2 = 822.0f;
-  NextPair.previewY1 = 400.0f;
-  NextPair.previewY2 = 400.0f;
-  FallingPair.x1 = 320.0f;
-  FallingPair.y1 = 88.0f;
-  FallingPair.x2 = 384.0f;
-  FallingPair.y2 = 88.0f;
+  NextPair.previewX1 = PreviewRest.x1;
+  NextPair.previewX2 = PreviewRest.x2;
+  NextPair.previewY1 = PreviewRest.y1;
+  NextPair.previewY2 = PreviewRest.y2;
+  FallingPair.x1 = PairSpawn.x1;
+  FallingPair.y1 = PairSpawn.y1;
+  FallingPair.x2 = PairSpawn.x2;
+  FallingPair.y2 = PairSpawn.y2;
 
   // The first pair; the preview shows the same kinds until the end of the
   // first countdown draws the real next pair.

@@ -1,14 +1,178 @@
-// The play phases (see phases.h).
+// The play phases (see phases.h). A turn: the new pair waits at its spawn
+// for the countdown, falls under the player's keys, lands and is locked into
+// the board in the same frame; the well then eases to rest and is resolved
+// step by step until a step erases nothing (the turn end sets up the next
+// pair) or a piece rests in the top row of the spawn columns (game over).
 #include "game/phases.h"
 
-void UpdatePlay(void) {}
+#include <math.h>
 
-void LockPair(void) {}
+#include "game/board.h"
+#include "game/gravity.h"
+#include "game/loop.h"
+#include "game/pair.h"
+#include "game/resolve.h"
+#include "game/scores.h"
+#include "game/state.h"
+#include "platform/platform.h"
 
-int32_t CountSettledCells(void) {
+constexpr int32_t GameOverWait = 300;
+constexpr int32_t WellCells = 100;
+
+// Any piece in rows 3 to 5 of the spawn columns.
+static int32_t PinchInWell(void) {
+  for (int row = 3; row <= 5; row++) {
+    for (int column = 5; column <= 6; column++) {
+      if (Board[row][column] >= 1) return 1;
+    }
+  }
   return 0;
 }
 
-void RollNextPair(void) {}
+// The game ends once a piece rests in the top row of a spawn column. Tested
+// only right after a resolve step on a settled well.
+static void TestGameOver(void) {
+  if (Board[2][5] < 1 && Board[2][6] < 1) return;
+  if (SndIsPlaying(GameMainMusic) == 1) {
+    SndStop(GameMainMusic);
+    SndPlay(GameOverSound, PlayNoWait, 1);
+  }
+  PlayPhase = GameOver;
+  Countdown = GameOverWait;
+  Pinch = 0;
+}
 
-void SwitchToMenus(void) {}
+// The fall and the landing test by phase; true when the pair has landed.
+static bool PairHasLanded(void) {
+  if (PlayPhase == Falling && Countdown == 0) return FallPair() || TestLanding();
+  if (PlayPhase == Falling && Countdown > 0) return TestLanding();
+  return PlayPhase == Landed;
+}
+
+// Tab, and P while paused; true when the player has just quit.
+static bool PauseAndQuit(void) {
+  if (PlayPhase == GameOver || Countdown != 0) return false;
+  if (TakeKeyPress(KeyTab)) Paused = 1 - Paused;
+  if (Paused == 1 && TakeKeyPress(KeyP)) {
+    Paused = 0;
+    PlayPhase = Leaving;
+    if (Fade.mode == FadeNone) StartFadeOut();
+    return true;
+  }
+  return false;
+}
+
+// The steps of a frame that stand still while paused and are skipped in the
+// frame in which the player quits: control, pinch, fall and lock, settling
+// and resolve, the game-over wait.
+static void RunTurn(void) {
+  if (Paused == 1) return;
+
+  if ((PlayPhase == Falling || PlayPhase == Landed) && Countdown == 0) ControlPair();
+
+  if (Countdown > 0 && (PlayPhase == Falling || PlayPhase == Landed || PlayPhase == Settling)) {
+    Pinch = PinchInWell();
+  }
+
+  if ((PlayPhase == Falling || PlayPhase == Landed) && PairHasLanded()) {
+    PlayPhase = Landed;
+    LockPair();
+  }
+
+  if (PlayPhase == Settling && CountSettledCells() == WellCells) {
+    ResolveStep();
+    if (ClearedCount > 0) ApplyGravity();
+    TestGameOver();
+  }
+
+  if (PlayPhase == GameOver) {
+    Countdown--;
+    if (Countdown <= 0 && Fade.mode == FadeNone) {
+      StartFadeOut();
+      RecordScore();
+    }
+  }
+}
+
+void UpdatePlay(void) {
+  bool quit = PauseAndQuit();
+  if (!quit) RunTurn();
+
+  if (Paused == 0) {
+    EaseCells();
+    if (Countdown > 0) {
+      Countdown--;
+      if (Countdown == 0) RollNextPair();
+    }
+  }
+
+  if (FadeAtSwitchPoint() && (PlayPhase == Leaving || PlayPhase == GameOver)) SwitchToMenus();
+}
+
+void LockPair(void) {
+  const FallingPairRecord& pair = FallingPair;
+  // An animal with its top edge above the well (y below 128) is lost.
+  if (pair.y1 >= 128.0f && pair.y1 < 768.0f) {
+    Board[static_cast<int32_t>(pair.y1) / CellSize][static_cast<int32_t>(pair.x1) / CellSize] = pair.kind1;
+  }
+  if (pair.y2 >= 128.0f && pair.y2 < 768.0f) {
+    Board[static_cast<int32_t>(pair.y2) / CellSize][static_cast<int32_t>(pair.x2) / CellSize] = pair.kind2;
+  }
+  // Every movement still in progress in the well ends at once.
+  for (int row = 2; row <= 11; row++) {
+    for (int column = 1; column <= 10; column++) {
+      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] =
+          static_cast<float>(CellSize * column);
+      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(CellSize * row);
+    }
+  }
+  ApplyGravity();
+  PlayPhase = Settling;
+}
+
+int32_t CountSettledCells(void) {
+  int32_t settled = 0;
+  for (int row = 2; row <= 11; row++) {
+    for (int column = 1; column <= 10; column++) {
+      if (fabsf(CellMotion.drawnY[row][column] - CellMotion.targetY[row][column]) < SnapDistance) {
+        CellMotion.drawnX[row][column] = CellMotion.targetX[row][column];
+        CellMotion.drawnY[row][column] = CellMotion.targetY[row][column];
+        settled++;
+      }
+    }
+  }
+  return settled;
+}
+
+void RollNextPair(void) {
+  do {
+    NextPair.kind1 = static_cast<int8_t>(RandUpTo(3) + 1);
+    NextPair.kind2 = static_cast<int8_t>(RandUpTo(3) + 1);
+  } while (NextPair.kind1 == NextPair.kind2);
+  // Every third spout count the pair may hold sweepers; the draws above are
+  // made all the same.
+  if (SpoutCount % 3 == 2) {
+    do {
+      NextPair.kind1 = static_cast<int8_t>(RandUpTo(7) + 1);
+      NextPair.kind2 = static_cast<int8_t>(RandUpTo(7) + 1);
+    } while (NextPair.kind1 == NextPair.kind2);
+  }
+  NextPair.previewX1 = PreviewRest.x1;
+  NextPair.previewX2 = PreviewRest.x2;
+  NextPair.previewY1 = PreviewRest.y1;
+  NextPair.previewY2 = PreviewRest.y2;
+}
+
+void SwitchToMenus(void) {
+  if (PlayPhase == GameOver) {
+    static const int32_t ranking[3] = {RankingEasy, RankingNormal, RankingHard};
+    CurrentMenuScreen = ranking[CurrentGameMode];
+  } else {
+    CurrentMenuScreen = Title;
+    if (SndIsPlaying(GameMainMusic) == 1) SndStop(GameMainMusic);
+  }
+  // A pause switched on during the fade-out after quitting would otherwise
+  // hold the next game's start countdown for good.
+  Paused = 0;
+  CurrentScene = Menus;
+}
