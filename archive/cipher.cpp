@@ -1,0 +1,174 @@
+// The CRC-32, key derivation, file key strings and the positional cipher
+// (see cipher.h).
+#include "archive/cipher.h"
+
+#include <string.h>
+
+#include "archive/format.h"
+
+namespace {
+
+// Filled at compile time, so no thread ever sees it half made.
+struct CrcTable {
+  uint32_t entries[256];
+  constexpr CrcTable() : entries() {
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+      entries[i] = c;
+    }
+  }
+};
+constexpr CrcTable Crc32Table;
+
+inline uint32_t CrcStep(uint32_t crc, uint8_t byte) {
+  return Crc32Table.entries[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+inline void Store64(uint8_t* p, uint64_t v) {
+  memcpy(p, &v, 8);
+}
+
+// Bytes per code unit of the archive's name code page.
+int UnitBytes(uint32_t codePage) {
+  if (codePage == 1200 || codePage == 1201) return 2;
+  if (codePage == 32766 || codePage == 32767) return 4;
+  return 1;
+}
+
+// Offset of p inside the table block when [p, p + size) lies inside it.
+int OffsetInBlock(const FileKeySource* source, const uint8_t* p, uint64_t size, uint64_t* offset) {
+  if (p < source->tableBlock) return -1;
+  uint64_t at = (uint64_t)(p - source->tableBlock);
+  if (at > source->tableSize || size > source->tableSize - at) return -1;
+  *offset = at;
+  return 0;
+}
+
+// Appends the upper-cased name of the name record at nameOffset: whole code
+// units up to its terminator, as far as they fit before the bound with room
+// for a terminator. Answers 0, or -1 when the record lies outside the block.
+int AppendName(const FileKeySource* source, uint64_t nameOffset, int unit, uint8_t* out, uint64_t* length) {
+  uint64_t size = source->tableSize;
+  if (nameOffset > size || size - nameOffset < NameRecordHeaderSize) return -1;
+  const uint8_t* record = source->tableBlock + nameOffset;
+  uint64_t copyEnd = nameOffset + NameRecordHeaderSize + 4 * (uint64_t)LoadLe16(record);
+  if (copyEnd > size) return -1;
+  const uint8_t* name = record + NameRecordHeaderSize;
+  uint64_t available = copyEnd - nameOffset - NameRecordHeaderSize;
+  uint64_t at = *length;
+  if (at + 2 * (uint64_t)unit > FileKeyStringBound) return 0;
+  for (uint64_t i = 0; i + unit <= available; i += unit) {
+    int zero = 1;
+    for (int k = 0; k < unit; k++) zero &= name[i + k] == 0;
+    if (zero) break;
+    if (at + 2 * (uint64_t)unit > FileKeyStringBound) break;
+    memcpy(out + at, name + i, unit);
+    at += unit;
+  }
+  memset(out + at, 0, unit);
+  *length = at;
+  return 0;
+}
+
+}  // namespace
+
+uint32_t Crc32(const void* data, uint64_t length) {
+  const uint8_t* p = (const uint8_t*)data;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint64_t i = 0; i < length; i++) crc = CrcStep(crc, p[i]);
+  return ~crc;
+}
+
+void DeriveArchiveKey(const void* keyString, uint64_t length, uint8_t key[ArchiveKeySize]) {
+  const uint8_t* s = (const uint8_t*)keyString;
+  if (length == 0) length = strlen((const char*)s);
+  // The even-position and odd-position bytes feed two CRCs side by side, so
+  // no gathered copy (and no scratch area) is needed at any length.
+  uint32_t even = 0xFFFFFFFFu, odd = 0xFFFFFFFFu;
+  uint64_t position = 0;
+  auto feed = [&](const uint8_t* bytes, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++, position++) {
+      if (position & 1) {
+        odd = CrcStep(odd, bytes[i]);
+      } else {
+        even = CrcStep(even, bytes[i]);
+      }
+    }
+  };
+  feed(s, length);
+  if (length <= 3) feed((const uint8_t*)DefaultKeyString, DefaultKeyStringLength);
+  uint32_t a = ~even, b = ~odd;
+  key[0] = (uint8_t)a;
+  key[1] = (uint8_t)(a >> 8);
+  key[2] = (uint8_t)(a >> 16);
+  key[3] = (uint8_t)(a >> 24);
+  key[4] = (uint8_t)b;
+  key[5] = (uint8_t)(b >> 8);
+  key[6] = (uint8_t)(b >> 16);
+}
+
+void XorWithKey(void* data, int64_t length, int64_t position, const uint8_t key[ArchiveKeySize]) {
+  if (length <= 0) return;
+  uint8_t* p = (uint8_t*)data;
+  int phase = (int)(((position % 7) + 7) % 7);
+  // 56 bytes hold the key exactly eight times, so seven words XOR a whole
+  // 56-byte block and the pattern lines up again for the next one.
+  uint8_t pattern[56];
+  for (int i = 0; i < 56; i++) pattern[i] = key[(phase + i) % 7];
+  uint64_t w[7];
+  for (int j = 0; j < 7; j++) w[j] = Load64(pattern + 8 * j);
+  uint64_t n = (uint64_t)length;
+  while (n >= 112) {
+    for (int j = 0; j < 7; j++) Store64(p + 8 * j, Load64(p + 8 * j) ^ w[j]);
+    for (int j = 0; j < 7; j++) Store64(p + 56 + 8 * j, Load64(p + 56 + 8 * j) ^ w[j]);
+    p += 112;
+    n -= 112;
+  }
+  if (n >= 56) {
+    for (int j = 0; j < 7; j++) Store64(p + 8 * j, Load64(p + 8 * j) ^ w[j]);
+    p += 56;
+    n -= 56;
+  }
+  for (uint64_t i = 0; i < n; i++) p[i] ^= pattern[i];
+}
+
+int64_t BuildFileKeyString(const FileKeySource* source, const uint8_t* directory, const uint8_t* entry,
+                           uint8_t out[FileKeyStringBufferSize]) {
+  uint64_t length = source->keyStringLength;
+  if (length > FileKeyStringBound - 1) length = FileKeyStringBound - 1;
+  memcpy(out, source->keyString, length);
+  out[length] = 0;
+  memset(out + FileKeyStringBound, 0, FileKeyStringBufferSize - FileKeyStringBound);
+  int unit = UnitBytes(source->codePage);
+
+  uint64_t entryAt, dirAt;
+  if (OffsetInBlock(source, entry, FileEntrySize, &entryAt) != 0) return -1;
+  if (OffsetInBlock(source, directory, DirRecordSize, &dirAt) != 0) return -1;
+  if (AppendName(source, LoadLe64(entry), unit, out, &length) != 0) return -1;
+
+  uint64_t size = source->tableSize;
+  uint64_t fileTable = source->fileTableOffset, dirTable = source->dirTableOffset;
+  if (dirTable > size) return -1;
+  // A sound chain visits each directory record at most once.
+  uint64_t steps = (size - dirTable) / DirRecordSize;
+  DirRecord d;
+  ReadDirRecord(directory, &d);
+  while (d.parentOffset != NoParent) {
+    if (length + 2 * (uint64_t)unit > FileKeyStringBound) break;
+    if (steps-- == 0) return -1;
+    if (fileTable > size || d.entryOffset > size - fileTable ||
+        size - fileTable - d.entryOffset < FileEntrySize)
+      return -1;
+    uint64_t nameOffset = LoadLe64(source->tableBlock + fileTable + d.entryOffset);
+    if (AppendName(source, nameOffset, unit, out, &length) != 0) return -1;
+    if (d.parentOffset > size - dirTable || size - dirTable - d.parentOffset < DirRecordSize) return -1;
+    ReadDirRecord(source->tableBlock + dirTable + d.parentOffset, &d);
+  }
+  return (int64_t)length;
+}
