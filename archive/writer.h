@@ -1,0 +1,59 @@
+// The archive writer: lays out an archive from a list of entries (a path
+// inside the archive, the bytes, the times) the way the reader expects it:
+// the header, every file's stored data, then the table block with the name
+// records, the file entries and the directory records, the table coded LZ
+// then Huffman (or stored raw), everything enciphered with the archive key
+// and each file's own key. Names are stored in code page 932. A file is
+// LZ-coded, and Huffman-coded over that, only where it gets smaller; empty
+// files and entries marked plain are stored as they are. The packer
+// (tools/archive) and tests that need archives use it.
+#pragma once
+
+#include <stdint.h>
+
+struct WriterEntry {
+  // Inside the archive, UTF-16, components separated by '/' or '\'; empty
+  // components are skipped. "." and ".." are not names.
+  const char16_t* path;
+  const uint8_t* data;  // size bytes; ignored for a directory
+  uint64_t size;
+  // 100-nanosecond ticks since 1601-01-01 UTC.
+  uint64_t createTime;
+  uint64_t accessTime;
+  uint64_t writeTime;
+  int32_t isDirectory;  // 1: a directory (it may stay empty)
+  int32_t storePlain;   // 1: store as it is (data that is compressed already)
+};
+
+struct WriterOptions {
+  // The key string, code page 932 bytes up to a terminator, of which the
+  // first 63 count (as the reader keeps them); null: DefaultKeyString, the
+  // reader's key when none is configured.
+  const char* keyString;
+  uint32_t flags;      // ArchiveFlagNoKey, ArchiveFlagRawTable
+  uint8_t huffmanKiB;  // HuffmanWholeKiB, or K: Huffman-code only the first and last K KiB
+};
+
+enum WriterResult {
+  WriterOk = 0,
+  WriterBadName = -1,    // code page 932 cannot hold it, it is "." or "..", or over 1023 bytes
+  WriterDuplicate = -2,  // a second file (or directory) whose name differs from another's only in a-z case
+  WriterTooLarge = -3,   // the table block would pass 4 GiB
+  WriterNoMemory = -4,
+  WriterWriteFailed = -5,
+};
+
+// A short English description of a result.
+const char* WriterResultText(int result);
+
+// Builds the archive in memory: *image (MemAlloc'd, free with MemFree) and
+// *imageSize. Answers a WriterResult; on failure *failedEntry (when given)
+// is the index of the entry at fault, or -1.
+int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
+                       uint8_t** image, uint64_t* imageSize, int64_t* failedEntry);
+
+// Builds the archive and writes it to path (a file-system path). It is
+// written to a temporary file in the same folder, flushed to disk and then
+// renamed over path, so path never holds a half-written archive.
+int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
+                     const char* path, int64_t* failedEntry);
