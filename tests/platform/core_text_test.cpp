@@ -143,7 +143,8 @@ TEST(TextTest, SearchesComparisonsAndUpperCase) {
       "a\\b";  // a double-byte character whose trail is '\'
   EXPECT_EQ(StrFindChar(EncodingCp932, path, '\\'), path + 3);
   EXPECT_EQ(StrFindChar(EncodingCp932, "abc", '/'), nullptr);
-  EXPECT_EQ(StrFindChar(WideEncoding, u"x\U0001F600y", 'y'), static_cast<const void*>(u"x\U0001F600y" + 3));
+  const char16_t* pair = u"x\U0001F600y";
+  EXPECT_EQ(StrFindChar(WideEncoding, pair, 'y'), static_cast<const void*>(&pair[3]));
   EXPECT_EQ(StrCompareAscii(WideEncoding, u"..", ".."), 0);
   EXPECT_NE(StrCompareAscii(WideEncoding, u"...", ".."), 0);
   EXPECT_NE(StrCompareAscii(EncodingCp932, ".", ".."), 0);
