@@ -1,0 +1,202 @@
+// zumbelo-archive: packs a folder tree into an archive.
+//
+//   zumbelo-archive pack <folder> <archive> [--key <text>]
+//
+// The folder's contents become the archive's root. The key string is the
+// game's own unless --key gives another; it is turned into code page 932
+// and cut to 63 bytes exactly as the game does with its setting. Files
+// ending in .png or .mp3 are stored as they are (they are compressed
+// already); every other file is coded where that makes it smaller. Any
+// error (a folder or file that cannot be read, a name code page 932 cannot
+// hold, a failed write) is reported and ends the program with status 1,
+// and the archive path is never left holding a half-written archive.
+#include <dirent.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "archive/format.h"
+#include "archive/settings.h"
+#include "archive/writer.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct Item {
+  std::string diskPath;  // for messages and reading
+  std::u16string inner;  // path inside the archive
+  std::vector<uint8_t> data;
+  WriterEntry entry;
+};
+
+std::u16string FromUtf8(const std::string& text, int* ok) {
+  std::vector<char16_t> wide(text.size() + 2);
+  int64_t n =
+      StrConvert(text.c_str(), -1, EncodingUtf8, wide.data(), (int64_t)(wide.size() * 2), WideEncoding);
+  std::u16string result(wide.data());
+  std::vector<char> back(text.size() * 2 + 8);
+  StrConvert(result.c_str(), -1, WideEncoding, back.data(), (int64_t)back.size(), EncodingUtf8);
+  *ok = n >= 0 && text == back.data();
+  return result;
+}
+
+// 100-nanosecond ticks since 1601-01-01 UTC.
+uint64_t FileTime(const struct timespec& t) {
+  return ((uint64_t)t.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)t.tv_nsec / 100;
+}
+
+int EndsWithNoCase(const std::string& name, const char* suffix) {
+  size_t n = strlen(suffix);
+  if (name.size() < n) return 0;
+  for (size_t i = 0; i < n; i++) {
+    char c = name[name.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (c != suffix[i]) return 0;
+  }
+  return 1;
+}
+
+int ReadFile(const std::string& path, std::vector<uint8_t>* data) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return -1;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) data->insert(data->end(), buffer, buffer + n);
+  int failed = ferror(f);
+  fclose(f);
+  return failed ? -1 : 0;
+}
+
+struct Walker {
+  std::vector<Item> items;
+  dev_t skipDevice = 0;
+  ino_t skipInode = 0;
+  int skip = 0;
+
+  int Fail(const std::string& what, const std::string& path) {
+    fprintf(stderr, "zumbelo-archive: %s '%s': %s\n", what.c_str(), path.c_str(), strerror(errno));
+    return -1;
+  }
+
+  int Walk(const std::string& folder, const std::u16string& prefix) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return Fail("cannot read folder", folder);
+    std::vector<std::string> names;
+    errno = 0;
+    while (struct dirent* d = readdir(dir)) {
+      if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
+    }
+    int readError = errno;
+    closedir(dir);
+    if (readError != 0) {
+      errno = readError;
+      return Fail("cannot read folder", folder);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      std::string path = folder + "/" + name;
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) return Fail("cannot read", path);
+      if (skip && st.st_dev == skipDevice && st.st_ino == skipInode) continue;
+      int ok;
+      std::u16string inner = prefix + FromUtf8(name, &ok);
+      if (!ok) {
+        fprintf(stderr, "zumbelo-archive: the name of '%s' is not UTF-8 text\n", path.c_str());
+        return -1;
+      }
+      Item item;
+      item.diskPath = path;
+      item.inner = inner;
+      item.entry = {};
+      item.entry.createTime = FileTime(st.st_mtim);
+      item.entry.accessTime = FileTime(st.st_atim);
+      item.entry.writeTime = FileTime(st.st_mtim);
+      if (S_ISDIR(st.st_mode)) {
+        item.entry.isDirectory = 1;
+        items.push_back(std::move(item));
+        if (Walk(path, inner + u"/") != 0) return -1;
+      } else if (S_ISREG(st.st_mode)) {
+        if (ReadFile(path, &item.data) != 0) return Fail("cannot read file", path);
+        item.entry.storePlain = EndsWithNoCase(name, ".png") || EndsWithNoCase(name, ".mp3");
+        items.push_back(std::move(item));
+      } else {
+        fprintf(stderr, "zumbelo-archive: '%s' is neither a file nor a folder\n", path.c_str());
+        return -1;
+      }
+    }
+    return 0;
+  }
+};
+
+int Usage() {
+  fprintf(stderr, "usage: zumbelo-archive pack <folder> <archive> [--key <text>]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || strcmp(argv[1], "pack") != 0) return Usage();
+  std::vector<std::string> positional;
+  const char* keyText = ZUMBELO_KEY_STRING;
+  for (int i = 2; i < argc; i++) {
+    if (strcmp(argv[i], "--key") == 0) {
+      if (i + 1 >= argc) return Usage();
+      keyText = argv[++i];
+    } else {
+      positional.push_back(argv[i]);
+    }
+  }
+  if (positional.size() != 2) return Usage();
+  const std::string& folder = positional[0];
+  const std::string& archive = positional[1];
+
+  CharInitCodes();
+  int ok;
+  std::u16string key = FromUtf8(keyText, &ok);
+  if (!ok) {
+    fprintf(stderr, "zumbelo-archive: the key is not UTF-8 text\n");
+    return 1;
+  }
+  // The same conversion and cut as the game's own setting.
+  SetArchiveKeyString(key.c_str());
+
+  Walker walker;
+  struct stat target;
+  if (stat(archive.c_str(), &target) == 0) {
+    // An older archive inside the folder is not packed into the new one.
+    walker.skip = 1;
+    walker.skipDevice = target.st_dev;
+    walker.skipInode = target.st_ino;
+  }
+  if (walker.Walk(folder, u"") != 0) return 1;
+
+  std::vector<WriterEntry> entries;
+  for (Item& item : walker.items) {
+    item.entry.path = item.inner.c_str();
+    item.entry.data = item.data.data();
+    item.entry.size = item.data.size();
+    entries.push_back(item.entry);
+  }
+  WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB};
+  int64_t failed = -1;
+  int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &failed);
+  if (result != WriterOk) {
+    if (failed >= 0) {
+      fprintf(stderr, "zumbelo-archive: cannot pack '%s': %s\n", walker.items[failed].diskPath.c_str(),
+              WriterResultText(result));
+    } else {
+      fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", archive.c_str(), WriterResultText(result));
+    }
+    return 1;
+  }
+  size_t files = 0;
+  for (const Item& item : walker.items) files += !item.entry.isDirectory;
+  printf("zumbelo-archive: packed %zu files into %s\n", files, archive.c_str());
+  return 0;
+}
