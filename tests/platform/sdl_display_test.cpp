@@ -48,7 +48,7 @@ class SdlDisplay : public ::testing::Test {
     SysSetScreenMode(1280, 720, 32, 60);
     SysSetWindowIcon(101);
     SysSetWindowCaption(Wide(caption).c_str());
-    ASSERT_EQ(SysStart(), 0);
+    ASSERT_EQ(SysStart(), 0) << SDL_GetError();
     started = true;
   }
   void TearDown() override {

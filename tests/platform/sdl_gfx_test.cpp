@@ -4,6 +4,7 @@
 // through the file reader (at once and in the background, damaged files
 // included), Japanese text with its outline, measuring and the text cache,
 // and the window icon.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdio.h>
@@ -92,7 +93,7 @@ class SdlGfx : public ::testing::Test {
     SysSetScreenMode(1280, 720, 32, 60);
     SysSetWindowed(1);
     SysSetWindowCaption(caption.c_str());
-    ASSERT_EQ(SysStart(), 0);
+    ASSERT_EQ(SysStart(), 0) << SDL_GetError();
     GfxSetDrawTarget(BackBuffer);
     GfxSetClipRect(0, 0, 1280, 720);
     GfxSetBlend(BlendNone, 0);

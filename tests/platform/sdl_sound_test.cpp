@@ -2,6 +2,7 @@
 // through the file reader (at once and in the background), played once and
 // looped, stopped, restarted, per-handle volume, music and effects at once,
 // and damaged, empty and missing files refused.
+#include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -67,7 +68,7 @@ class SdlSound : public ::testing::Test {
     dir = std::filesystem::absolute(pattern).string();
     std::u16string caption = Wide("zumbelo-sound-test-" + std::to_string(getpid()));
     SysSetWindowCaption(caption.c_str());
-    ASSERT_EQ(SysStart(), 0);
+    ASSERT_EQ(SysStart(), 0) << SDL_GetError();
     shortWav = dir + "/short.wav";
     longWav = dir + "/long.wav";
     WriteBytes(shortWav, MakeWav(22050, 0.15, 440));

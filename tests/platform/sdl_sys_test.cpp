@@ -123,7 +123,7 @@ class SdlWindow : public ::testing::Test {
     SysSetScreenMode(1280, 720, 32, 60);
     SysSetWindowCaption(caption.c_str());
     SysSetWindowScale(1.0f, -1.0f);
-    ASSERT_EQ(SysStart(), 0);
+    ASSERT_EQ(SysStart(), 0) << SDL_GetError();
   }
   void TearDown() override {
     SysEnd();
@@ -137,7 +137,7 @@ TEST_F(SdlWindow, StartsAgainAfterAnEnd) {
   EXPECT_EQ(SysStart(), 0);  // already started: nothing changes
   SysEnd();
   EXPECT_EQ(SysMainWindow(), nullptr);
-  ASSERT_EQ(SysStart(), 0);
+  ASSERT_EQ(SysStart(), 0) << SDL_GetError();
   EXPECT_NE(SysMainWindow(), nullptr);
   GfxFillRect(0, 0, 10, 10, GfxColor(1, 2, 3));
   uint32_t p = 0;

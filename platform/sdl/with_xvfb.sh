@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a command on a private virtual X server and answers its exit status.
+# The server picks a free display number itself (-displayfd), so several of
+# these can start at once without two commands sharing, and losing, one
+# server. -noreset keeps the server from resetting (and refusing connections
+# for a moment) each time its last client leaves.
+set -u
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
+server=$!
+number=""
+for _ in $(seq 1 200); do
+  number=$(tr -dc '0-9' <"$dir/display")
+  [ -n "$number" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -z "$number" ]; then
+  echo "with_xvfb: the virtual X server did not start" >&2
+  cat "$dir/log" >&2
+  kill "$server" 2>/dev/null
+  exit 1
+fi
+DISPLAY=":$number" "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status
