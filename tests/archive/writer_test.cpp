@@ -1,9 +1,7 @@
-// The archive writer: archives it writes are read back here by a small
-// reader that follows the layout rules directly (header, table coding and
-// cipher, breadth-first tables, name records, file keys, every coding of
-// entry data), for each choice of key, table coding and Huffman split; bad
-// names and clashing names are refused; the file is written whole or not at
-// all.
+// The archive writer: archives it writes are read back by the test reader
+// of read_back.h for each choice of key, table coding and Huffman split;
+// coding is chosen only where it helps; bad names and clashing names are
+// refused; the file is written whole or not at all.
 #include "archive/writer.h"
 
 #include <gtest/gtest.h>
@@ -21,139 +19,13 @@
 #include "archive/huffman.h"
 #include "archive/lz.h"
 #include "platform/platform.h"
+#include "tests/archive/read_back.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Archive {
-  Bytes image;
-  ArchiveHeader header;
-  Bytes block;
-  std::map<std::string, Bytes> files;  // path (code page 932, '/') -> decoded bytes
-  std::vector<std::string> dirs;
-  std::vector<std::pair<uint64_t, uint64_t>> stored;  // [start, end) in the image
-};
-
-std::string NameOf(const Archive& a, uint64_t nameOffset) {
-  const uint8_t* r = a.block.data() + nameOffset;
-  NameRecord nr;
-  ReadNameRecord(r, &nr);
-  std::string upper((const char*)r + 4), exact((const char*)r + 4 + 4 * nr.unitCount);
-  EXPECT_EQ(nr.unitCount, NameUnitCount(exact.size()));
-  uint16_t sum = 0;
-  for (unsigned char c : upper) sum = (uint16_t)(sum + c);
-  EXPECT_EQ(nr.checksum, sum);
-  EXPECT_EQ(upper.size(), exact.size());
-  for (size_t i = exact.size(); i < 4u * nr.unitCount; i++) {
-    EXPECT_EQ(r[4 + i], 0);
-    EXPECT_EQ(r[4 + 4 * nr.unitCount + i], 0);
-  }
-  return exact;
-}
-
-Bytes DecodeEntry(Archive& a, const FileKeySource& source, const uint8_t* dir, const uint8_t* entryBytes) {
-  FileEntry e;
-  ReadFileEntry(entryBytes, &e);
-  uint8_t k = a.header.huffmanKiB;
-  int64_t storedSize = EntryStoredSize(&e, k);
-  uint64_t start = a.header.dataBase + e.dataOffset;
-  EXPECT_LE(start + storedSize, a.header.tableOffset);
-  if (storedSize > 0) a.stored.push_back({start, start + storedSize});
-  Bytes s(a.image.begin() + start, a.image.begin() + start + storedSize);
-  if (!(a.header.flags & ArchiveFlagNoKey)) {
-    uint8_t text[FileKeyStringBufferSize], key[7];
-    int64_t n = BuildFileKeyString(&source, dir, entryBytes, text);
-    EXPECT_GE(n, 0);
-    DeriveArchiveKey(text, n, key);
-    XorWithKey(s.data(), (int64_t)s.size(), (int64_t)e.size, key);
-  }
-  if (e.huffmanSize != NotCoded) {
-    uint64_t t = HuffmanTarget(&e);
-    Bytes target(t);
-    uint64_t size;
-    if (HuffmanIsPartial(t, k)) {
-      uint64_t piece = k * 1024ull;
-      Bytes ends(2 * piece);
-      EXPECT_EQ(HuffmanDecode(s.data(), e.huffmanSize, ends.data(), ends.size(), &size), 0);
-      EXPECT_EQ(size, 2 * piece);
-      std::copy(ends.begin(), ends.begin() + piece, target.begin());
-      std::copy(s.begin() + e.huffmanSize, s.end(), target.begin() + piece);
-      std::copy(ends.begin() + piece, ends.end(), target.end() - piece);
-    } else {
-      EXPECT_EQ(HuffmanDecode(s.data(), e.huffmanSize, target.data(), t, &size), 0);
-      EXPECT_EQ(size, t);
-    }
-    s = target;
-  }
-  if (e.lzSize != NotCoded) {
-    EXPECT_EQ(s.size(), e.lzSize);
-    Bytes out(e.size);
-    uint32_t size;
-    EXPECT_EQ(LzDecode(s.data(), s.size(), out.data(), out.size(), &size), 0);
-    s = out;
-  }
-  return s;
-}
-
-void Walk(Archive& a, const FileKeySource& source, uint64_t dirOffset, const std::string& prefix) {
-  const uint8_t* dir = a.block.data() + a.header.dirTableOffset + dirOffset;
-  DirRecord d;
-  ReadDirRecord(dir, &d);
-  for (uint64_t i = 0; i < d.entryCount; i++) {
-    const uint8_t* entry = a.block.data() + a.header.fileTableOffset + d.firstEntryOffset + FileEntrySize * i;
-    FileEntry e;
-    ReadFileEntry(entry, &e);
-    std::string path = prefix + NameOf(a, e.nameOffset);
-    if (e.attributes & DirectoryAttribute) {
-      a.dirs.push_back(path);
-      DirRecord child;
-      ReadDirRecord(a.block.data() + a.header.dirTableOffset + e.dataOffset, &child);
-      EXPECT_EQ(child.parentOffset, dirOffset);
-      EXPECT_EQ(child.entryOffset, d.firstEntryOffset + FileEntrySize * i);
-      Walk(a, source, e.dataOffset, path + "/");
-    } else {
-      a.files[path] = DecodeEntry(a, source, dir, entry);
-    }
-  }
-}
-
-// Reads an archive image the way its layout says.
-void Read(Archive& a, const char* keyString) {
-  ASSERT_GE(a.image.size(), ArchiveHeaderSize);
-  ReadArchiveHeader(a.image.data(), &a.header);
-  ASSERT_TRUE(IsArchiveHeader(&a.header));
-  EXPECT_EQ(a.header.codePage, 932u);
-  EXPECT_EQ(a.header.dataBase, ArchiveHeaderSize);
-  ASSERT_LE(a.header.tableOffset, a.image.size());
-  Bytes stored(a.image.begin() + a.header.tableOffset, a.image.end());
-  uint8_t key[7];
-  uint64_t keyLength = strnlen(keyString, 63);
-  DeriveArchiveKey(keyString, keyLength, key);
-  if (!(a.header.flags & ArchiveFlagNoKey)) XorWithKey(stored.data(), (int64_t)stored.size(), 0, key);
-  if (a.header.flags & ArchiveFlagRawTable) {
-    EXPECT_EQ(stored.size(), a.header.tableSize);
-    a.block = stored;
-  } else {
-    uint64_t lzSize;
-    ASSERT_EQ(HuffmanDecode(stored.data(), stored.size(), nullptr, 0, &lzSize), 0);
-    Bytes lz(lzSize);
-    ASSERT_EQ(HuffmanDecode(stored.data(), stored.size(), lz.data(), lz.size(), &lzSize), 0);
-    a.block.resize(a.header.tableSize);
-    uint32_t size;
-    ASSERT_EQ(LzDecode(lz.data(), lz.size(), a.block.data(), a.block.size(), &size), 0);
-  }
-  FileKeySource source = {
-      (const uint8_t*)keyString, keyLength, 932, a.block.data(), a.block.size(), a.header.fileTableOffset,
-      a.header.dirTableOffset};
-  DirRecord root;
-  ReadDirRecord(a.block.data() + a.header.dirTableOffset, &root);
-  EXPECT_EQ(root.parentOffset, NoParent);
-  Walk(a, source, 0, "");
-  // Stored data of different files never overlap.
-  std::sort(a.stored.begin(), a.stored.end());
-  for (size_t i = 1; i < a.stored.size(); i++) EXPECT_LE(a.stored[i - 1].second, a.stored[i].first);
-}
+using readback::Archive;
+using readback::Bytes;
+using readback::Read;
 
 Bytes Text(size_t n, uint32_t seed) {
   static const char* words[] = {"falling ", "pair ", "puzzle ", "animal ", "sweeper ", "chain ", "\n"};

@@ -1,0 +1,134 @@
+// The packer program: a packed folder reads back whole under the game's key
+// string or the one given, and every error ends with a message, status 1
+// and no half-written archive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/archive/read_back.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using readback::Bytes;
+
+std::string BinaryDir() {
+  const char* dir = getenv("ZUMBELO_BINARY_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+// The game's key string as the build configured it.
+std::string ConfiguredKey() {
+  std::ifstream cache(BinaryDir() + "/CMakeCache.txt");
+  std::string line, prefix = "ZUMBELO_KEY_STRING:STRING=";
+  while (std::getline(cache, line)) {
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  }
+  return "";
+}
+
+int RunPacker(const std::string& arguments, std::string* output) {
+  std::string command = BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  char buffer[512];
+  output->clear();
+  while (fgets(buffer, sizeof(buffer), p) != nullptr) *output += buffer;
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Put(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+Bytes Load(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class Packer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("packer_test_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    std::string text;
+    for (int i = 0; i < 400; i++) text += "falling pair " + std::to_string(i % 17) + "\n";
+    Put(root / "data/se/spout.wav", text);
+    Put(root / "data/texture/titlelogo.png", "\x89PNG not really");
+    Put(root / "data/readme.txt", "hello");
+    Put(root / "data/empty.dat", "");
+    fs::create_directories(root / "data/nothing");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void ExpectContents(const fs::path& archive, const std::string& key) {
+    readback::Archive a;
+    a.image = Load(archive);
+    readback::Read(a, key.c_str());
+    ASSERT_EQ(a.files.size(), 4u);
+    EXPECT_TRUE(a.files["se/spout.wav"] == Load(root / "data/se/spout.wav"));
+    EXPECT_TRUE(a.files["texture/titlelogo.png"] == Load(root / "data/texture/titlelogo.png"));
+    EXPECT_TRUE(a.files["readme.txt"] == Bytes({'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_TRUE(a.files["empty.dat"].empty());
+    EXPECT_NE(std::find(a.dirs.begin(), a.dirs.end(), "nothing"), a.dirs.end());
+  }
+
+  fs::path root;
+};
+
+TEST_F(Packer, PacksTheFolderUnderTheGamesKeyOrTheOneGiven) {
+  std::string out;
+  fs::path archive = root / "data.bin";
+  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 0) << out;
+  ASSERT_FALSE(ConfiguredKey().empty());
+  ExpectContents(archive, ConfiguredKey());
+
+  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string() + " --key abc", &out), 0)
+      << out;
+  ExpectContents(archive, "abc");
+  // The key is converted to code page 932, as the game's setting is.
+  ASSERT_EQ(RunPacker("pack --key \xe9\x8d\xb5X " + (root / "data").string() + " " + archive.string(), &out),
+            0)
+      << out;
+  ExpectContents(archive,
+                 "\x8c\xae"
+                 "X");
+  // An older archive inside the folder is not packed into the new one.
+  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "data/old.bin").string(), &out), 0)
+      << out;
+  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "data/old.bin").string(), &out), 0)
+      << out;
+  readback::Archive a;
+  a.image = Load(root / "data/old.bin");
+  readback::Read(a, ConfiguredKey().c_str());
+  EXPECT_EQ(a.files.count("old.bin"), 0u);
+}
+
+TEST_F(Packer, ErrorsLeaveNoHalfWrittenArchive) {
+  std::string out;
+  fs::path archive = root / "out/data.bin";
+  fs::create_directories(archive.parent_path());
+  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 0) << out;
+  Bytes before = Load(archive);
+
+  EXPECT_EQ(RunPacker("pack " + (root / "missing").string() + " " + archive.string(), &out), 1);
+  EXPECT_NE(out.find("cannot read folder"), std::string::npos) << out;
+  Put(root / "data/bad\xf0\x9f\x98\x80.txt", "x");  // a character code page 932 lacks
+  EXPECT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 1);
+  EXPECT_NE(out.find("code page 932"), std::string::npos) << out;
+  EXPECT_TRUE(Load(archive) == before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), {}), 1)
+      << "no temporary file is left";
+  fs::remove(root / "data/bad\xf0\x9f\x98\x80.txt");
+  EXPECT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "nowhere/data.bin").string(), &out),
+            1);
+  EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
+  EXPECT_EQ(RunPacker("pack " + (root / "data").string(), &out), 2);
+  EXPECT_NE(out.find("usage"), std::string::npos) << out;
+}
+
+}  // namespace
