@@ -107,6 +107,8 @@ void ResolveStep(void) {
   // Sweeper pairs: two equal sweepers side by side sweep their kind.
   for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
     for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
+      // A cell that is no sweeper stays none through the four kinds.
+      if (Board[row][column] < 5 || Board[row][column] > 8) continue;
       for (int8_t sweeper = 5; sweeper <= 8; sweeper++) {
         if (Board[row][column] == sweeper && HasNeighbour(row, column, sweeper)) Sweep(sweeper);
       }
