@@ -70,50 +70,37 @@ void Sparkle(Canvas& c, float x, float y, float r) {
 
 // ---- Forest ----------------------------------------------------------------
 
-void Cat(Canvas& c, Rgba body, bool lucky) {
-  std::vector<float> ear = {7, 31, 11, 4, 29, 16};
+void Cat(Canvas& c, Rgba body) {
+  std::vector<float> ear = {9, 30, 12, 2, 28.5f, 17};
   Shape ears = Union(Polygon(ear), Mirror(ear, true));
-  Shape head = Ellipse(32, 38, 25, 20.5f);
-  Shape paw = Ellipse(54, 20, 6, 8.5f, 15);
-  Shape all = Union(ears, head);
-  if (lucky) all = Union(all, paw);
-  Outline(c, all);
-  Paint p = lucky ? Gold(32, 36, 26) : Shaded(body, 32, 36, 26);
+  Shape head = Ellipse(32, 39, 23.5f, 20);
+  Outline(c, Union(ears, head));
+  Paint p = Shaded(body, 32, 36, 26);
   Fill(c, ears, p);
   Fill(c, head, p);
-  std::vector<float> inner = {12.5f, 25, 13.5f, 11, 24, 17.5f};
+  std::vector<float> inner = {14, 25, 14.5f, 10, 24, 18};
   Rgba pink = Rgb(255, 168, 182);
   Fill(c, Polygon(inner), pink);
   Fill(c, Mirror(inner, true), pink);
-  Rgba stripe = lucky ? Rgb(214, 130, 10) : Darker(body, 0.28f);
-  Fill(c, Capsule(32, 19, 32, 25, 1.7f), stripe, 1, &head);
-  Fill(c, Capsule(25, 20.5f, 26.5f, 25.5f, 1.4f), stripe, 1, &head);
-  Fill(c, Capsule(39, 20.5f, 37.5f, 25.5f, 1.4f), stripe, 1, &head);
-  Fill(c, Capsule(8, 38, 13, 38, 1.5f), stripe, 1, &head);
-  Fill(c, Capsule(56, 38, 51, 38, 1.5f), stripe, 1, &head);
-  Rgba cream = lucky ? Rgb(255, 246, 200) : Rgb(255, 238, 214);
-  Fill(c, Ellipse(28, 46, 6.5f, 5), cream);
-  Fill(c, Ellipse(36, 46, 6.5f, 5), cream);
-  Eye(c, 22.5f, 36, 3.6f, 4.6f);
-  Eye(c, 41.5f, 36, 3.6f, 4.6f);
-  Fill(c, Polygon({29, 41.5f, 35, 41.5f, 32, 45}), Rgb(236, 100, 120));
-  Smile(c, 32, 45, 2.6f);
+  Rgba stripe = Darker(body, 0.28f);
+  Fill(c, Capsule(32, 20, 32, 26, 1.7f), stripe, 1, &head);
+  Fill(c, Capsule(25.5f, 21.5f, 27, 26.5f, 1.4f), stripe, 1, &head);
+  Fill(c, Capsule(38.5f, 21.5f, 37, 26.5f, 1.4f), stripe, 1, &head);
+  Fill(c, Capsule(8, 39, 13, 39, 1.5f), stripe, 1, &head);
+  Fill(c, Capsule(56, 39, 51, 39, 1.5f), stripe, 1, &head);
+  Rgba cream = Rgb(255, 238, 214);
+  Fill(c, Ellipse(28, 47, 6.5f, 5), cream);
+  Fill(c, Ellipse(36, 47, 6.5f, 5), cream);
+  Eye(c, 23, 37, 3.6f, 4.6f);
+  Eye(c, 41, 37, 3.6f, 4.6f);
+  Fill(c, Polygon({29, 42.5f, 35, 42.5f, 32, 46}), Rgb(236, 100, 120));
+  Smile(c, 32, 46, 2.6f);
   for (int side = 0; side < 2; side++) {
     float s = side ? -1.0f : 1.0f, o = side ? 64.0f : 0.0f;
-    Fill(c, Capsule(o + s * 3, 43, o + s * 14, 44.5f, 0.55f), Ink);
-    Fill(c, Capsule(o + s * 3.5f, 48.5f, o + s * 14, 47, 0.55f), Ink);
+    Fill(c, Capsule(o + s * 3, 44, o + s * 14, 45.5f, 0.55f), Ink);
+    Fill(c, Capsule(o + s * 3.5f, 49.5f, o + s * 14, 48, 0.55f), Ink);
   }
-  Cheeks(c, 15.5f, 48.5f, 44, 3.4f);
-  if (lucky) {
-    Fill(c, paw, Gold(54, 20, 8));
-    Fill(c, Capsule(51.5f, 14.5f, 51.5f, 17.5f, 0.6f), Rgb(200, 130, 20));
-    Fill(c, Capsule(55, 14, 55, 17, 0.6f), Rgb(200, 130, 20));
-    Shape collar = Intersect(Arc(32, 30, 28, 60, 120, 2.2f), head);
-    Fill(c, collar, Rgb(220, 40, 50));
-    Fill(c, Grow(Circle(32, 58, 3.2f), 1), Ink);
-    Fill(c, Circle(32, 58, 3.2f), Rgb(255, 220, 60));
-    Sparkle(c, 10, 10, 5);
-  }
+  Cheeks(c, 16, 48, 45, 3.4f);
 }
 
 void Rabbit(Canvas& c, Rgba body) {
@@ -139,14 +126,14 @@ void Rabbit(Canvas& c, Rgba body) {
 }
 
 void Bear(Canvas& c, Rgba body) {
-  Shape ears = Union(Circle(13, 17, 9), Circle(51, 17, 9));
-  Shape head = Ellipse(32, 38, 24.5f, 22);
+  Shape ears = Union(Circle(11.5f, 18, 9.5f), Circle(52.5f, 18, 9.5f));
+  Shape head = Ellipse(32, 39.5f, 26.5f, 22.5f);
   Outline(c, Union(ears, head));
   Paint p = Shaded(body, 32, 36, 26);
   Fill(c, ears, p);
   Rgba tan = Rgb(236, 198, 146);
-  Fill(c, Circle(13, 17, 4.8f), tan);
-  Fill(c, Circle(51, 17, 4.8f), tan);
+  Fill(c, Circle(11.5f, 18, 5), tan);
+  Fill(c, Circle(52.5f, 18, 5), tan);
   Fill(c, head, p);
   Fill(c, Ellipse(32, 46, 10.5f, 8), tan);
   Fill(c, Ellipse(32, 42, 4.2f, 3), Ink);
@@ -404,6 +391,34 @@ void Chick(Canvas& c, Rgba body) {
   Cheeks(c, 16, 48, 42, 3.4f);
 }
 
+void Hen(Canvas& c) {
+  Shape tail =
+      Union({Ellipse(47, 23, 4.5f, 11, 12), Ellipse(53, 27, 4.5f, 11.5f, 32), Ellipse(57, 34, 4, 10, 55)});
+  Shape body = Ellipse(34, 41, 21, 16);
+  Shape head = Circle(19, 24, 10);
+  Shape comb = Union({Circle(14, 14, 3.4f), Circle(19.5f, 12, 3.8f), Circle(25, 14, 3.4f)});
+  Shape beak = Polygon({9.5f, 22, 2.5f, 25.5f, 10, 28.5f});
+  Shape wattle = Ellipse(11.5f, 31.5f, 2.4f, 3.6f);
+  Shape legs = Union(Stroke({29, 55, 28, 61, 25, 62}, 1.4f), Stroke({39, 55, 40, 61, 37, 62}, 1.4f));
+  Outline(c, Union({tail, body, head, comb, beak, wattle, legs}));
+  Fill(c, legs, Rgb(250, 150, 40));
+  Fill(c, tail, Gold(52, 28, 14));
+  Fill(c, comb, Rgb(236, 60, 60));
+  Fill(c, wattle, Rgb(236, 60, 60));
+  Fill(c, body, Gold(34, 40, 22));
+  Fill(c, head, Gold(19, 24, 11));
+  Fill(c, beak, Rgb(250, 150, 40));
+  Shape wing = Ellipse(37, 42, 11, 7.5f, -12);
+  Fill(c, Grow(wing, 0.8f), Rgb(205, 128, 10));
+  Fill(c, wing, Gold(37, 40, 12));
+  Fill(c, Arc(34, 44, 3, 20, 160, 0.7f), Rgb(205, 128, 10));
+  Fill(c, Arc(41, 43, 3, 20, 160, 0.7f), Rgb(205, 128, 10));
+  Eye(c, 18, 22.5f, 2.6f, 3.4f);
+  Fill(c, Ellipse(21, 28, 2.6f, 1.6f), Blush, 0.55f);
+  Sparkle(c, 56, 8, 5);
+  Sparkle(c, 7, 52, 3.5f);
+}
+
 void Sheep(Canvas& c, Rgba wool) {
   std::vector<Shape> puffs = {Circle(32, 35, 21)};
   for (int i = 0; i < 12; i++) {
@@ -538,12 +553,12 @@ void DrawAnimal(Canvas& c, int set, int kind) {
   if (kind == 10) {
     if (set == 0) Owl(c);
     if (set == 1) Starfish(c);
-    if (set == 2) Cat(c, Rgba{}, true);
+    if (set == 2) Hen(c);
     return;
   }
   Rgba body = Colours[set][kind - 1];
   static void (*const draw[3][4])(Canvas&, Rgba) = {
-      {[](Canvas& k, Rgba b) { Cat(k, b, false); }, Rabbit, Bear, Frog},
+      {Cat, Rabbit, Bear, Frog},
       {Fish, Octopus, Crab, Turtle},
       {Pig, Chick, Sheep, Cow},
   };

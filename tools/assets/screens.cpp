@@ -310,8 +310,8 @@ Canvas MakeFrame(int mode) {
     Fill(c, Circle(680, y, 2.5f), Lighter(t.frame, 0.5f));
   }
   // Panels for the high score, the score, the next pair and the level.
-  Panel(c, t, 714, 34, 1092, 146);
-  Panel(c, t, 714, 174, 1092, 286);
+  Panel(c, t, 714, 34, 1104, 146);
+  Panel(c, t, 714, 174, 1104, 286);
   Panel(c, t, 712, 336, 904, 484);
   Panel(c, t, 966, 336, 1214, 456);
   for (int i = 0; i < 2; i++) {
@@ -320,21 +320,21 @@ Canvas MakeFrame(int mode) {
   }
   // Decorations beside the panels and under them.
   if (mode == 0) {
-    Piece(c, 0, 1, 1116, 40, 112);
+    Piece(c, 0, 1, 1130, 40, 112);
     Piece(c, 0, 2, 930, 526, 120);
     Piece(c, 0, 3, 1080, 540, 120);
     Piece(c, 2, 2, 760, 560, 100);
   } else if (mode == 1) {
-    Piece(c, 1, 1, 1112, 42, 116);
-    Piece(c, 1, 2, 1120, 170, 110);
+    Piece(c, 1, 1, 1130, 42, 116);
+    Piece(c, 1, 2, 1136, 170, 110);
     Piece(c, 1, 4, 770, 560, 110);
     Piece(c, 1, 3, 930, 580, 100);
   } else {
-    Piece(c, 0, 10, 1110, 40, 118);
+    Piece(c, 0, 10, 1128, 40, 118);
     Piece(c, 0, 3, 780, 540, 116);
     Piece(c, 0, 4, 940, 560, 110);
   }
-  Star(c, 1130, 190, 10, 0.9f);
+  Star(c, 1124, 196, 10, 0.9f);
   Star(c, 1230, 250, 7, 0.8f);
   return c;
 }
