@@ -73,8 +73,7 @@ void Finish(Load* load) {
     return;
   }
   void* object = load->job.finish ? load->job.finish(load->job.ctx) : nullptr;
-  HandleSetObject(load->handle, object);
-  HandleSetState(load->handle, object ? HandleReady : HandleFailed);
+  HandleFinishLoad(load->handle, object);
   delete load;
 }
 
@@ -114,19 +113,24 @@ void AsyncPoll(void) {
   {
     std::lock_guard<std::mutex> lock(poolMutex);
     done.swap(worked);
-    finishing += int(done.size());
+    for (const Load* load : done) finishing += !load->cancelled;
   }
   for (Load* load : done) {
+    bool counted = !load->cancelled;
     Finish(load);
     std::lock_guard<std::mutex> lock(poolMutex);
-    finishing--;
+    finishing -= counted;
   }
 }
 
 int AsyncPendingCount(void) {
   AsyncPoll();
   std::lock_guard<std::mutex> lock(poolMutex);
-  return int(queued.size() + running.size() + worked.size()) + finishing;
+  // A load whose handle was deleted is waited for by nobody: not counted.
+  int count = int(queued.size()) + finishing;
+  for (const Load* load : running) count += !load->cancelled;
+  for (const Load* load : worked) count += !load->cancelled;
+  return count;
 }
 
 int AsyncHandleState(int handle) {

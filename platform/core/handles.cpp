@@ -103,6 +103,20 @@ void HandleRelease(int handle) {
   if (slot) AsyncHandleGone(handle);
 }
 
+void HandleFinishLoad(int handle, void* object) {
+  LockEnter(&tableLock);
+  Slot* slot = Find(handle);
+  HandleDeleter deleter = nullptr;
+  if (slot) {
+    slot->object = object;
+    slot->state = object ? HandleReady : HandleFailed;
+  } else {
+    deleter = deleters[(handle >> KindShift) & 15];
+  }
+  LockLeave(&tableLock);
+  if (!slot && object && deleter) deleter(handle, object);
+}
+
 void HandleSetDeleter(int kind, HandleDeleter deleter) {
   if (kind <= HandleKindNone || kind > 15) return;
   LockEnter(&tableLock);

@@ -20,3 +20,7 @@ std::u16string PathToWide(const char* path);
 // A copy of the installed file-access table, taken under its lock so loader
 // threads never see a table half written.
 FileAccessTable FileCurrentAccessTable(void);
+
+// Stores the outcome of a background load in its handle. When the handle was
+// deleted meanwhile, the object is handed to its kind's deleter instead.
+void HandleFinishLoad(int handle, void* object);

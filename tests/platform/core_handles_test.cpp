@@ -163,8 +163,10 @@ TEST_F(AsyncTest, DeletingALoadingHandleDiscardsItsLoad) {
   EXPECT_EQ(AsyncPendingCount(), 12);
   deleted = 0;
   for (int handle : handles) EXPECT_EQ(DeleteHandle(handle), 0);  // running and queued ones alike
+  EXPECT_EQ(AsyncPendingCount(), 0);                              // nobody waits for them any more
+  EXPECT_GE(released, 8);                                         // the queued ones are gone already
   gate = true;
-  WaitIdle();
+  AsyncShutdown();
   EXPECT_EQ(released, 12);
   EXPECT_EQ(deleted, 12);  // the deleter saw each loading handle once, with no object
 }
