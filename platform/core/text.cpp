@@ -437,12 +437,15 @@ int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, 
     char* outPtr = reinterpret_cast<char*>(out);
     size_t outLeft = size_t(outRoom);
     while (inLeft > 0) {
+      size_t inBefore = inLeft, outBefore = outLeft;
       if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1)) break;
       // With //IGNORE iconv reports an error even when it converted all it
-      // could: judge by the input used up.
+      // could, and may stop early after skipping: judge by the input used
+      // up, and call again while it makes progress.
       if (inLeft == 0 || errno == E2BIG || errno == EINVAL) break;
       if (errno != EILSEQ) break;
-      // A sequence it cannot read: skip one unit and go on.
+      if (inLeft != inBefore || outLeft != outBefore) continue;
+      // A sequence it cannot read and did not skip: skip one unit.
       size_t skip = size_t(inUnit) < inLeft ? size_t(inUnit) : inLeft;
       inPtr += skip;
       inLeft -= skip;
