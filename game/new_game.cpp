@@ -20,8 +20,14 @@ static void LayStartRows(int32_t rows) {
   }
 }
 
+// An image of the earlier game, released once the new game has its own.
+static void ReleaseImage(int image) {
+  if (image != 0 && image != -1) DeleteHandle(image);
+}
+
 // The set's tile image: twelve 64 x 64 tiles side by side, nothing else.
 static void LoadPartsImage(void) {
+  int earlier = PartsImage;
   PartsImage = GfxLoadImage(AnimalCatalogue.imagePath[ChosenAnimalSet], 1);
   if (PartsImage == -1) {
     AnimalErrorCode = 5;
@@ -34,6 +40,7 @@ static void LoadPartsImage(void) {
     AnimalErrorCode = 6;
     FailAnimalData();
   }
+  ReleaseImage(earlier);
 }
 
 // The title music stops; the game music loops from its start unless it is
@@ -47,6 +54,8 @@ static void SwitchMusic(void) {
 // but does not load as an image counts as absent, so the frame is drawn.
 static void ProbeBackgroundImage(void) {
   UseBackgroundImage = 0;
+  ReleaseImage(BackgroundImage);
+  BackgroundImage = 0;
   int file = FileOpen(BackgroundImagePath, AsyncIsEnabled());
   if (file == 0) return;
   DeleteHandle(file);

@@ -39,6 +39,7 @@ class NewGameTest : public ::testing::Test {
     memcpy(AnimalCatalogue.imagePath[1], u"Parts.png", sizeof(u"Parts.png"));
     ChosenAnimalSet = 1;
     TitleMusic = GameMainMusic = 0;
+    PartsImage = BackgroundImage = 0;
   }
   void TearDown() override {
     FakeReset();
@@ -58,6 +59,7 @@ TEST_F(NewGameTest, PreparesTheModesWellFirstPairAndCounters) {
     int topRow;  // the start rows fill topRow to 11
   };
   const Case cases[] = {{Easy, 1, 4, 10}, {Normal, 2, 3, 10}, {Hard, 1, 3, 9}};
+  int earlierImage = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     // What an earlier game left behind.
@@ -116,6 +118,12 @@ TEST_F(NewGameTest, PreparesTheModesWellFirstPairAndCounters) {
     EXPECT_EQ(BoardOffsetX, -32);
     EXPECT_EQ(BoardOffsetY, -88);
     EXPECT_EQ(FakeImagePath(PartsImage), u"Parts.png");
+    // The earlier game's tile image is released.
+    int width, height;
+    if (earlierImage != 0) {
+      EXPECT_EQ(GfxImageSize(earlierImage, &width, &height), -1);
+    }
+    earlierImage = PartsImage;
     // Kept from game to game.
     EXPECT_EQ(MoveRepeat.left, 4);
     EXPECT_EQ(MoveRepeat.right, 5);
@@ -176,8 +184,13 @@ TEST_F(NewGameTest, BackgroundImageReplacesTheFrameOnlyWhenItLoads) {
       ASSERT_EQ(FakeWritePng("background-image/background.png", 1280, 720, 0x0000FFFF), 0);
     }
     if (c.content == 2) WriteFile("background-image/background.png", "not an image");
+    int earlier = BackgroundImage;
     StartNewGame();
     EXPECT_EQ(UseBackgroundImage, c.used);
+    int width, height;
+    if (earlier > 0) {
+      EXPECT_EQ(GfxImageSize(earlier, &width, &height), -1);
+    }
     if (c.used) {
       EXPECT_EQ(FakeImagePath(BackgroundImage), u"background-image/background.png");
     }

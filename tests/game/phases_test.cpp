@@ -63,6 +63,7 @@ class PhasesTest : public ::testing::Test {
     dir_ = pattern;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     FakeReset();
+    PartsImage = BackgroundImage = 0;
     ASSERT_EQ(FakeWritePng("Parts.png", 768, 64, 0x808080FF), 0);
     WriteFile("music.wav", "RIFF");
     KeyboardState = {};

@@ -144,6 +144,9 @@ static void ResetCarriedState(void) {
   memset(Board, 0, sizeof(Board));
   Fade = FadeRecord{};
   ScoreTable = ScoreTableRecord{};
+  // The fake's reset released every image.
+  PartsImage = 0;
+  BackgroundImage = 0;
 }
 
 ReplayResult RunReplay(int32_t mode, const std::vector<ReplayStep>& steps) {
