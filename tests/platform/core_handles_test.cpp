@@ -179,12 +179,19 @@ TEST_F(AsyncTest, ShutdownDiscardsQueuedLoadsAndThePoolRestarts) {
   std::vector<int> handles;
   for (int i = 0; i < 40; i++) handles.push_back(Submit(i, false, &released, &gate));
   std::thread stopper([] { AsyncShutdown(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Once the shutdown has begun, a new load fails at once; until then the
+  // probes queue up like the rest.
+  for (;;) {
+    int probe = Submit(-1, false, &released, &gate);
+    handles.push_back(probe);
+    if (HandleGetState(probe) == HandleFailed) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   gate = true;
   stopper.join();
   EXPECT_EQ(AsyncPendingCount(), 0);
-  EXPECT_EQ(released, 40);
-  EXPECT_LT(worked, 40);
+  EXPECT_EQ(released, int(handles.size()));
+  EXPECT_LE(worked, 4);  // only the loads already running when it began
   for (int handle : handles) EXPECT_EQ(AsyncHandleState(handle), -1);
   // A later load starts the workers again.
   int again = Submit(99, false, &released);
