@@ -23,6 +23,9 @@ inline void Store64(uint8_t* p, uint64_t v) {
 inline void Copy16(uint8_t* dst, const uint8_t* src) {
   memcpy(dst, src, 16);
 }
+inline void Copy8(uint8_t* dst, const uint8_t* src) {
+  memcpy(dst, src, 8);
+}
 
 constexpr uint64_t Ones = 0x0101010101010101ull;
 constexpr uint64_t Highs = 0x8080808080808080ull;
@@ -61,6 +64,46 @@ inline void CopyMatch(uint8_t* op, uint64_t distance, uint64_t length, uint8_t* 
   memcpy(op, op - distance, mend - op);
 }
 
+// The same copy where the output has at least length + 16 bytes of room:
+// whole chunks, the last one spilling past the match into bytes that later
+// tokens write. A distance under 8 is first written byte by byte up to the
+// smallest multiple of the distance that is at least 8, from which 8-byte
+// chunks read only bytes already written.
+inline void WildCopyMatch(uint8_t* op, uint64_t distance, uint64_t length) {
+  static const uint8_t ChunkDistance[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+  uint8_t* const mend = op + length;
+  const uint8_t* from = op - distance;
+  if (distance >= 8) {
+    // Most matches are short: two words, each reading only bytes written.
+    Copy8(op, from);
+    Copy8(op + 8, from + 8);
+    if (length <= 16) return;
+    op += 16;
+    from += 16;
+    if (distance >= 16) {
+      do {
+        Copy16(op, from);
+        op += 16;
+        from += 16;
+      } while (op < mend);
+      return;
+    }
+  } else {
+    unsigned step = ChunkDistance[distance];
+    for (unsigned i = 0; i < step; i++) op[i] = from[i];
+    from = op;
+    op += step;
+    if (op >= mend) return;
+  }
+  do {
+    Copy8(op, from);
+    op += 8;
+    from += 8;
+  } while (op < mend);
+}
+
+constexpr uint64_t WidthMasks[3] = {0xFF, 0xFFFF, 0xFFFFFF};
+
 }  // namespace
 
 int ReadLzHeader(const uint8_t* src, uint64_t srcSize, LzHeader* header) {
@@ -86,6 +129,56 @@ int LzDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t dstSiz
   const uint8_t escape = header.escapeByte;
   const uint64_t escapes = Ones * escape;
 
+  // While 16 source bytes and 32 bytes of output room remain, a token's bytes
+  // can be loaded as one word and literals and matches can be stored in
+  // whole words; each token is checked once against both ends.
+  if (header.streamSize >= LzHeaderSize + 16 && header.outputSize >= 32) {
+    const uint8_t* const ifast = iend - 16;
+    uint8_t* const ofast = oend - 32;
+    while (ip <= ifast && op <= ofast) {
+      uint64_t v = Load64(ip);
+      uint64_t x = v ^ escapes;
+      uint64_t found = (x - Ones) & ~x & Highs;
+      Store64(op, v);
+      if (found == 0) {
+        ip += 8;
+        op += 8;
+        continue;
+      }
+      unsigned n = (unsigned)__builtin_ctzll(found) >> 3;
+      ip += n;
+      op += n;
+      uint64_t token = Load64(ip);
+      unsigned c = (unsigned)(token >> 8) & 0xFF;
+      if (c == escape) {
+        *op++ = escape;
+        ip += 2;
+        continue;
+      }
+      unsigned m = c - (c > escape);
+      unsigned widthCode = m & 3;
+      if (widthCode == 3) return -1;
+      unsigned extended = (m >> 2) & 1;
+      uint64_t length = (m >> 3) + LzMinMatch;
+      uint64_t rest = token >> 16;
+      if (extended) {
+        length += (rest & 0xFF) << 5;
+        rest >>= 8;
+      }
+      uint64_t distance = (rest & WidthMasks[widthCode]) + 1;
+      ip += 3 + extended + widthCode;
+      uint64_t room = (uint64_t)(oend - op);
+      if (distance > (uint64_t)(op - dst) || length > room) return -1;
+      if (room - length >= 16) {
+        WildCopyMatch(op, distance, length);
+      } else {
+        CopyMatch(op, distance, length, oend);
+      }
+      op += length;
+    }
+  }
+
+  // The rest, byte by byte where the buffers are close to their ends.
   while (ip < iend) {
     if (iend - ip >= 8 && oend - op >= 8) {
       // Up to eight literals at once: store the word, keep the bytes before

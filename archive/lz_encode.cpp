@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int MaxHashBits = 20;
-constexpr int ChainDepth = 32;
+constexpr int ChainDepth = 16;
 // After this many positions in a row without a match, the search skips
 // ahead, more the longer the stretch (incompressible data passes quickly).
 constexpr uint32_t MissesBeforeSkipping = 128;
