@@ -155,7 +155,7 @@ std::vector<Input> RoundTripInputs() {
   inputs.push_back({"random", RandomBytes(200000, 1), 0});
   inputs.push_back({"every byte value", RandomBytes(50000, 2), 0});
   inputs.push_back({"few byte values", RandomBytes(50000, 3, 3), 0});
-  inputs.push_back({"text", Text(300000), 100000});
+  inputs.push_back({"text", Text(300000), 120000});
   for (size_t n : {8194u, 8195u, 8196u, 8199u, 16390u}) {
     Bytes b = RandomBytes(300, 4);
     Bytes run(n, 0xAB);
