@@ -34,15 +34,18 @@ void WriteFile(const char* path, const std::string& bytes) {
   fclose(file);
 }
 
+// The source tree from the environment, else from this file's own path.
 std::string ReplayDir() {
-  return std::string(getenv("ZUMBELO_SOURCE_DIR")) + "/tests/game/replays/";
+  const char* source = getenv("ZUMBELO_SOURCE_DIR");
+  std::string file = __FILE__;
+  std::string root = source != nullptr ? source : file.substr(0, file.rfind("/tests/game/"));
+  return root + "/tests/game/replays/";
 }
 
 // Each test runs in a fresh folder laid out like the game's: one animal set.
 class ReplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getenv("ZUMBELO_SOURCE_DIR"), nullptr);
     ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
     char pattern[] = "/tmp/zumbelo-replay-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -111,7 +114,11 @@ TEST_F(ReplayTest, ScriptReaderTakesStepsCommentsAndBlankLines) {
 }
 
 TEST_F(ReplayTest, ToolRefusesAMalformedScriptWithStatusTwo) {
-  std::string tool = std::string(getenv("ZUMBELO_BINARY_DIR")) + "/tools/replay/zumbelo-replay";
+  // The build tree from the environment, else two folders above this
+  // test's working folder (build/tests/game).
+  const char* binary = getenv("ZUMBELO_BINARY_DIR");
+  std::string tool = (binary != nullptr ? std::string(binary) : std::string(home_) + "/../..") +
+                     "/tools/replay/zumbelo-replay";
   if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "zumbelo-replay not built";
   WriteFile("bad.txt", "10 Left\n5 Jump\n");
   WriteFile("good.txt", "1 -\n");
