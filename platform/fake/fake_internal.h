@@ -38,7 +38,8 @@ void FakeEnsureDeleters();
 // The path of a background load still queued for handle (empty when none
 // is).
 std::u16string FakeQueuedPath(int handle);
-// Ends every queued background load as failed (the library is ending).
+// Ends every queued background load as failed and joins the loader threads
+// (the library is ending).
 void FakeDiscardLoads();
 
 std::u16string FakeText(const char16_t* text);

@@ -1,36 +1,89 @@
 // The fake's image and sound loading. Files are read through the real file
 // reader (FileLoadWhole) and PNGs really decoded, so missing, empty and
 // damaged files fail as they do in the game; only the size and path of an
-// image are kept. Background loads never use worker threads here: in the
-// automatic mode a load completes while it is issued, in the manual mode it
-// waits in a queue until a test completes it, oldest first. Either way the
-// handle is answered at once and its state tells loading, ready or failed,
-// so the game's loading screen runs frame by frame, the same on every run.
+// image are kept.
+//
+// Background loads: in the automatic mode a load completes while it is
+// issued. In the manual mode it goes to the core's pool (AsyncSubmit), whose
+// work half waits at a gate until a test completes the load; the load is
+// then done on the game thread in the finish half. So AsyncPendingCount and
+// AsyncHandleState are the core's own, and the outcome never depends on
+// thread timing: loads complete one at a time, oldest first, and
+// FakeAsyncCompleteNext returns only once the handle's state has changed.
 #include <png.h>
 #include <stdio.h>
+#include <stdlib.h>
 
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/fake/fake_internal.h"
 
 namespace {
 
-struct PendingLoad {
+enum GateState { GateClosed, GateOpen, GateCancelled };
+
+// Shared by the queue entry and the load's context: a deleted handle's
+// context may be discarded by the pool while the queue still names it.
+struct Gate {
+  int state = GateClosed;
+  bool done = false;  // the pool has finished or discarded the load
+};
+
+struct ManualLoad {
+  std::shared_ptr<Gate> gate;
   int handle;
   int kind;
   std::u16string path;
 };
 
+struct PendingLoad {
+  int handle;
+  std::shared_ptr<Gate> gate;
+  std::u16string path;
+};
+
 std::deque<PendingLoad> pending;
 int manualMode = 0;
+std::mutex gateMutex;
+std::condition_variable gateWake;
 
+void SetGate(Gate& gate, int state) {
+  {
+    std::lock_guard<std::mutex> lock(gateMutex);
+    gate.state = state;
+  }
+  gateWake.notify_all();
+}
+
+bool IsDone(const Gate& gate) {
+  std::lock_guard<std::mutex> lock(gateMutex);
+  return gate.done;
+}
+
+void MarkDone(Gate& gate) {
+  std::lock_guard<std::mutex> lock(gateMutex);
+  gate.done = true;
+}
+
+// A pending load whose handle is deleted: its loader thread is sent back
+// from the gate, and the pool has let go of the load before this returns,
+// so AsyncPendingCount already leaves it out.
 void Forget(int handle) {
   for (auto it = pending.begin(); it != pending.end(); ++it) {
-    if (it->handle == handle) {
-      pending.erase(it);
-      return;
+    if (it->handle != handle) continue;
+    std::shared_ptr<Gate> gate = it->gate;
+    pending.erase(it);
+    SetGate(*gate, GateCancelled);
+    while (!IsDone(*gate)) {
+      AsyncPoll();
+      std::this_thread::yield();
     }
+    return;
   }
 }
 
@@ -67,35 +120,56 @@ void* LoadObject(int handle, int kind, const std::u16string& path) {
   return object;
 }
 
-void Complete(const PendingLoad& load) {
-  void* object = LoadObject(load.handle, load.kind, load.path);
-  HandleSetObject(load.handle, object);
-  HandleSetState(load.handle, object ? HandleReady : HandleFailed);
+// The work half of a manual load, on a loader thread: waits for its turn.
+int AwaitGate(void* ctx) {
+  auto* load = static_cast<ManualLoad*>(ctx);
+  std::unique_lock<std::mutex> lock(gateMutex);
+  gateWake.wait(lock, [load] { return load->gate->state != GateClosed; });
+  return load->gate->state == GateOpen ? 0 : -1;
+}
+
+// The finish half, on the game thread: the load itself.
+void* FinishLoad(void* ctx) {
+  auto* load = static_cast<ManualLoad*>(ctx);
+  void* object = LoadObject(load->handle, load->kind, load->path);
+  MarkDone(*load->gate);
+  delete load;
+  return object;
+}
+
+void DiscardLoad(void* ctx) {
+  auto* load = static_cast<ManualLoad*>(ctx);
+  MarkDone(*load->gate);
+  delete load;
 }
 
 int Load(const char16_t* path, int kind) {
   FakeEnsureDeleters();
   std::u16string name = FakeText(path);
-  if (!AsyncIsEnabled()) {
-    int handle = HandleCreate(kind, nullptr, HandleLoading);
-    if (handle == -1) return -1;
-    void* object = LoadObject(handle, kind, name);
-    if (!object) {
-      HandleRelease(handle);
-      return -1;
-    }
-    HandleSetObject(handle, object);
-    HandleSetState(handle, HandleReady);
-    return handle;
-  }
   int handle = HandleCreate(kind, nullptr, HandleLoading);
   if (handle == -1) return -1;
-  PendingLoad load{handle, kind, name};
-  if (manualMode) {
-    pending.push_back(std::move(load));
-  } else {
-    Complete(load);
+  if (AsyncIsEnabled() && manualMode) {
+    // A test may end with loads waiting at their gates: send the loader
+    // threads back and join them before the process ends.
+    static bool joinAtExit = false;
+    if (!joinAtExit) {
+      joinAtExit = true;
+      atexit(FakeDiscardLoads);
+    }
+    auto gate = std::make_shared<Gate>();
+    pending.push_back(PendingLoad{handle, gate, name});
+    AsyncSubmit(handle,
+                AsyncJob{AwaitGate, FinishLoad, DiscardLoad, new ManualLoad{gate, handle, kind, name}});
+    return handle;
   }
+  void* object = LoadObject(handle, kind, name);
+  if (!object && !AsyncIsEnabled()) {
+    // Loaded at once: a failure is the result, not a failed handle.
+    HandleRelease(handle);
+    return -1;
+  }
+  HandleSetObject(handle, object);
+  HandleSetState(handle, object ? HandleReady : HandleFailed);
   return handle;
 }
 
@@ -137,8 +211,14 @@ int FakeAsyncCompleteNext() {
   if (pending.empty()) return -1;
   PendingLoad load = std::move(pending.front());
   pending.pop_front();
-  Complete(load);
-  return 0;
+  SetGate(*load.gate, GateOpen);
+  // The loader thread comes back from the gate at once; AsyncPoll then runs
+  // the load here. No other load can finish meanwhile: all wait at gates.
+  for (;;) {
+    AsyncPoll();
+    if (HandleGetState(load.handle) != HandleLoading) return 0;
+    std::this_thread::yield();
+  }
 }
 
 void FakeAsyncCompleteAll() {
@@ -147,12 +227,14 @@ void FakeAsyncCompleteAll() {
 }
 
 void FakeDiscardLoads() {
-  for (const PendingLoad& load : pending) HandleSetState(load.handle, HandleFailed);
+  for (const PendingLoad& load : pending) SetGate(*load.gate, GateCancelled);
   pending.clear();
+  // Joins the loader threads; what they leave fails.
+  AsyncShutdown();
 }
 
 void FakeResetLoads() {
-  pending.clear();
+  FakeDiscardLoads();
   manualMode = 0;
 }
 

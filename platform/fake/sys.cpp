@@ -5,6 +5,7 @@
 // module of the fake.
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <deque>
 #include <mutex>
@@ -95,12 +96,12 @@ void FakeResetSys() {
 
 void FakeReset() {
   FakeEnsureDeleters();
+  AsyncSetEnabled(0);
+  FakeResetLoads();
   HandleDeleteAll(HandleKindImage);
   HandleDeleteAll(HandleKindSound);
   HandleDeleteAll(HandleKindFont);
   HandleDeleteAll(HandleKindFile);
-  AsyncSetEnabled(0);
-  FakeResetLoads();
   FakeResetDraw();
   FakeResetSound();
   FakeResetSys();
@@ -131,7 +132,6 @@ int SysStart(void) {
 
 void SysEnd(void) {
   endCount++;
-  AsyncShutdown();
   FakeDiscardLoads();
   if (!started) return;
   started = 0;
@@ -164,10 +164,13 @@ void SysErrorBox(const char16_t* caption, const char16_t* text) {
   errorBoxes.push_back(std::move(box));
 }
 
+// Every output stream is flushed, then the process ends without running
+// exit handlers and destructors: tests reach this in forked death-test
+// children, where loader threads of the parent do not exist and joining them
+// would never return.
 void SysExit(int status) {
-  fflush(stdout);
-  fflush(stderr);
-  exit(status);
+  fflush(nullptr);
+  _exit(status);
 }
 
 // Clock.
