@@ -1,5 +1,5 @@
-// The asset generator: runs zumbelo-assets twice into fresh folders and
-// checks what the game relies on. Every picture loads through the game
+// The asset generator: runs zumbelo-assets twice into folders of its own
+// and checks what the game relies on. Every picture loads through the game
 // library with the size the game draws it at; the animal tiles differ in
 // outline as well as colour; the glow is black at its edge; the menu band
 // of the title background is dark and calm under white text; the well of
@@ -9,9 +9,11 @@
 // PCM starting and ending at silence; the animal list reads as the game
 // reads it and names folders that hold their tiles; and a second run
 // writes the same bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/internal.h"
@@ -32,6 +35,11 @@ std::string First, Second;  // the two output folders
 std::vector<uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadAll(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::u16string Wide(const std::string& s) {
@@ -90,17 +98,40 @@ Image Decode(const std::string& path) {
 
 class AssetsTest : public ::testing::Test {
  protected:
+  // ctest runs every test in a process of its own, so the two runs are
+  // made once per build of the generator and kept in this test's folder,
+  // under a lock that test processes running side by side share.
   static void SetUpTestSuite() {
     const char* bin = getenv("ZUMBELO_BINARY_DIR");
-    std::string tool = std::string(bin ? bin : "..") + "/tools/assets/zumbelo-assets";
-    char first[] = "/tmp/zumbelo_assets_a_XXXXXX", second[] = "/tmp/zumbelo_assets_b_XXXXXX";
-    if (!mkdtemp(first) || !mkdtemp(second)) return;
-    if (system((tool + " " + first).c_str()) == 0) First = first;
-    if (system((tool + " " + second).c_str()) == 0) Second = second;
-  }
-  static void TearDownTestSuite() {
-    for (const std::string& dir : {First, Second})
-      if (!dir.empty()) (void)!system(("rm -rf '" + dir + "'").c_str());
+    std::string tool = std::string(bin ? bin : "../..") + "/tools/assets/zumbelo-assets";
+    struct stat st;
+    if (stat(tool.c_str(), &st) != 0) return;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return;
+    std::string base = std::string(cwd) + "/generated_assets";
+    std::string key = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                      std::to_string(st.st_mtim.tv_nsec);
+    int lock = open((base + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock < 0) return;
+    flock(lock, LOCK_EX);
+    if (ReadText(base + "/stamp") != key) {
+      (void)!system(("rm -rf '" + base + "'").c_str());
+      mkdir(base.c_str(), 0755);
+      // Both runs at once: under the sanitizers one run takes many seconds.
+      int firstResult = -1, secondResult = -1;
+      std::thread other([&] { secondResult = system((tool + " '" + base + "/b'").c_str()); });
+      firstResult = system((tool + " '" + base + "/a'").c_str());
+      other.join();
+      if (firstResult == 0 && secondResult == 0) {
+        std::ofstream(base + "/stamp") << key;
+      }
+    }
+    if (ReadText(base + "/stamp") == key) {
+      First = base + "/a";
+      Second = base + "/b";
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
   }
   void SetUp() override {
     ASSERT_FALSE(First.empty()) << "zumbelo-assets did not run (is it built?)";
@@ -281,7 +312,10 @@ Mp3Info ReadMp3(const std::vector<uint8_t>& b) {
     info.error = "no Info/Xing tag in the first frame";
     return info;
   }
-  auto be32 = [&](size_t p) { return (b[p] << 24) | (b[p + 1] << 16) | (b[p + 2] << 8) | b[p + 3]; };
+  auto be32 = [&](size_t p) {
+    return static_cast<int>((uint32_t{b[p]} << 24) | (uint32_t{b[p + 1]} << 16) | (uint32_t{b[p + 2]} << 8) |
+                            b[p + 3]);
+  };
   int flags = be32(tag + 4);
   size_t p = tag + 8;
   if (!(flags & 1)) {
@@ -337,7 +371,7 @@ TEST_F(AssetsTest, MusicDecodesToItsExactLengthAndJoinsAtTheLoopPoint) {
   for (const char* path : {"data/bgm/title.mp3", "data/bgm/gamemain.mp3"}) {
     Mp3Info info = ReadMp3(ReadAll(Path(path)));
     ASSERT_TRUE(info.ok) << path;
-    std::string wav = First + "/decoded.wav";
+    std::string wav = "assets_test_decoded.wav";
     ASSERT_EQ(system(("lame --quiet --decode '" + Path(path) + "' '" + wav + "'").c_str()), 0);
     std::vector<uint8_t> b = ReadAll(wav);
     ASSERT_GT(b.size(), 44u);
