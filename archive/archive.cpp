@@ -1,0 +1,397 @@
+// Opening file archives, checking their tables, closing archives, and the
+// lookups by path through the directories (see archive.h). A lookup scans
+// one directory's children per path component; each candidate is rejected
+// on its unit count or checksum before any name byte is compared, and the
+// stored upper-cased copy of the name is compared as it is.
+#include "archive/archive.h"
+
+#include <string.h>
+
+#include "archive/huffman.h"
+#include "archive/lz.h"
+#include "archive/memory.h"
+
+namespace {
+
+int IsSeparator(uint32_t value) {
+  return value == '\\' || value == '/';
+}
+
+// The child of the current directory that matches, of the kind wanted
+// (directory 1: only directories; 0: only files), or null.
+const uint8_t* ScanDirectory(const Archive* archive, const uint8_t* dir, const SearchName* searchName,
+                             int directory) {
+  uint64_t count = LoadLe64(dir + 16);
+  const uint8_t* entry = archive->fileTable + LoadLe64(dir + 24);
+  for (uint64_t i = 0; i < count; i++, entry += FileEntrySize) {
+    int isDirectory = (LoadLe64(entry + 8) & DirectoryAttribute) != 0;
+    if (isDirectory != directory) continue;
+    if (NameMatches(archive, LoadLe64(entry), searchName)) return entry;
+  }
+  return nullptr;
+}
+
+// Walks a path of several components as ChangeArchiveDir does; *end
+// receives the offset just past the component at which the walk ended.
+// -2 when a component does not fit in a SearchName.
+int WalkPath(Archive* archive, const uint8_t* path, SearchName* last, uint64_t* end) {
+  uint32_t cp = archive->codePage;
+  uint64_t offset = 0;
+  for (;;) {
+    int64_t length = 0;
+    if (MakeSearchName(archive, last, path + offset, &length) != 0) return -2;
+    int bytes = 0;
+    CharRead(path + offset + length, cp, &bytes);
+    *end = offset + (uint64_t)length;
+    if (length == 0 && bytes != 0) {
+      archive->currentDir = archive->dirTable;
+    } else if (EnterSubdirectory(archive, last) != 0) {
+      return -1;
+    }
+    if (bytes == 0) return 0;
+    offset += (uint64_t)length + (uint64_t)bytes;
+    int next = 0;
+    CharRead(path + offset, cp, &next);
+    if (next == 0) return 0;
+  }
+}
+
+// Checks a name record: inside the block, at least one unit, both copies
+// terminated within their units.
+int CheckName(const Archive* archive, uint64_t nameOffset) {
+  uint64_t size = archive->header.tableSize;
+  if (nameOffset > size || size - nameOffset < NameRecordHeaderSize) return -1;
+  const uint8_t* record = archive->tableBlock + nameOffset;
+  uint64_t units = LoadLe16(record);
+  if (units == 0 || size - nameOffset - NameRecordHeaderSize < 8 * units) return -1;
+  int unit = CharUnitBytes(archive->codePage);
+  const uint8_t* upper = record + NameRecordHeaderSize;
+  const uint8_t* exact = upper + 4 * units;
+  for (int i = 1; i <= unit; i++) {
+    if (upper[4 * units - i] != 0 || exact[4 * units - i] != 0) return -1;
+  }
+  return 0;
+}
+
+// Checks a directory's child list and takes its children from the number of
+// file-table records still unclaimed (in a tree each record is the child of
+// one directory only).
+int CheckChildList(const DirRecord* dir, uint64_t fileTableBytes, uint64_t* unclaimed) {
+  if (dir->entryCount > MostDirectoryEntries || dir->entryCount > *unclaimed) return -1;
+  if (dir->firstEntryOffset > fileTableBytes) return -1;
+  if ((fileTableBytes - dir->firstEntryOffset) / FileEntrySize < dir->entryCount) return -1;
+  *unclaimed -= dir->entryCount;
+  return 0;
+}
+
+int CheckStoredData(const Archive* archive, const FileEntry* entry) {
+  int64_t stored = EntryStoredSize(entry, archive->header.huffmanKiB);
+  if (stored < 0) return -1;
+  if (stored == 0) return 0;
+  uint64_t limit = archive->storedSize;
+  uint64_t base = archive->header.dataBase;
+  if (base > limit || entry->dataOffset > limit - base) return -1;
+  return (uint64_t)stored <= limit - base - entry->dataOffset ? 0 : -1;
+}
+
+}  // namespace
+
+void ArchiveKeySource(const Archive* archive, FileKeySource* source) {
+  source->keyString = archive->keyString;
+  source->keyStringLength = archive->keyStringLength;
+  source->codePage = archive->codePage;
+  source->tableBlock = archive->tableBlock;
+  source->tableSize = archive->header.tableSize;
+  source->fileTableOffset = archive->header.fileTableOffset;
+  source->dirTableOffset = archive->header.dirTableOffset;
+}
+
+void WaitArchiveLoad(Archive* archive) {
+  while (!FinishBackgroundArchiveLoad(archive)) SysSleep(0);
+}
+
+void TakeArchiveKey(Archive* archive, const char* keyString) {
+  if (keyString == nullptr) keyString = DefaultKeyString;
+  uint64_t length = strlen(keyString);
+  if (length > ArchiveKeyStringBytes - 1) length = ArchiveKeyStringBytes - 1;
+  memcpy(archive->keyString, keyString, length);
+  archive->keyString[length] = 0;
+  archive->keyStringLength = length;
+  DeriveArchiveKey(archive->keyString, length, archive->key);
+}
+
+int LzDeclares(const uint8_t* src, uint64_t srcSize, uint64_t expected) {
+  LzHeader header;
+  if (ReadLzHeader(src, srcSize, &header) != 0) return 0;
+  if (header.outputSize != expected) return 0;
+  uint64_t stream = header.streamSize < srcSize ? header.streamSize : srcSize;
+  if (stream < LzHeaderSize) return 0;
+  return expected <= (stream - LzHeaderSize) * LzMaxMatch;
+}
+
+int DecodeTableBlock(Archive* archive, uint8_t* stored, uint64_t storedBytes) {
+  uint64_t size = archive->header.tableSize;
+  archive->tableBlock = nullptr;
+  if (!archive->noKey) XorWithKey(stored, (int64_t)storedBytes, 0, archive->key);
+  if (archive->header.flags & ArchiveFlagRawTable) {
+    if (storedBytes < size) return -1;
+    archive->tableBlock = (uint8_t*)MemAlloc(size);
+    if (archive->tableBlock == nullptr) return -1;
+    memcpy(archive->tableBlock, stored, size);
+    return 0;
+  }
+  uint64_t lzBytes = 0;
+  if (HuffmanDecode(stored, storedBytes, nullptr, 0, &lzBytes) != 0 || lzBytes < LzHeaderSize) return -1;
+  uint8_t* lz = (uint8_t*)MemAlloc(lzBytes);
+  if (lz == nullptr) return -1;
+  uint64_t got = 0;
+  if (HuffmanDecode(stored, storedBytes, lz, lzBytes, &got) != 0 || got != lzBytes ||
+      !LzDeclares(lz, lzBytes, size)) {
+    MemFree(lz);
+    return -1;
+  }
+  archive->tableBlock = (uint8_t*)MemAlloc(size);
+  uint32_t made = 0;
+  if (archive->tableBlock == nullptr || LzDecode(lz, lzBytes, archive->tableBlock, size, &made) != 0 ||
+      made != size) {
+    MemFree(lz);
+    MemFree(archive->tableBlock);
+    archive->tableBlock = nullptr;
+    return -1;
+  }
+  MemFree(lz);
+  return 0;
+}
+
+// Walks the directory tree depth first without recursion or memory: a
+// directory's record names its parent and its own entry, so the walk climbs
+// back and resumes after that entry. Each directory is entered through the
+// one entry its record names, from the one parent it names, so no record is
+// entered twice and a cycle or a shared directory fails.
+int CheckArchiveTables(Archive* archive) {
+  uint64_t size = archive->header.tableSize;
+  uint64_t fileTable = archive->header.fileTableOffset, dirTable = archive->header.dirTableOffset;
+  if (fileTable > size || dirTable > size || size - dirTable < DirRecordSize) return -1;
+  const uint8_t* block = archive->tableBlock;
+  uint64_t fileBytes = size - fileTable, dirBytes = size - dirTable;
+  uint64_t unclaimed = fileBytes / FileEntrySize;
+
+  DirRecord dir;
+  ReadDirRecord(block + dirTable, &dir);
+  if (dir.parentOffset != NoParent || CheckChildList(&dir, fileBytes, &unclaimed) != 0) return -1;
+  uint64_t dirOffset = 0, index = 0;
+  for (;;) {
+    if (index < dir.entryCount) {
+      uint64_t at = dir.firstEntryOffset + index * FileEntrySize;
+      FileEntry entry;
+      ReadFileEntry(block + fileTable + at, &entry);
+      if (CheckName(archive, entry.nameOffset) != 0) return -1;
+      if (entry.attributes & DirectoryAttribute) {
+        uint64_t childOffset = entry.dataOffset;
+        if (childOffset > dirBytes || dirBytes - childOffset < DirRecordSize) return -1;
+        DirRecord child;
+        ReadDirRecord(block + dirTable + childOffset, &child);
+        if (child.parentOffset != dirOffset || child.entryOffset != at) return -1;
+        if (CheckChildList(&child, fileBytes, &unclaimed) != 0) return -1;
+        dir = child;
+        dirOffset = childOffset;
+        index = 0;
+        continue;
+      }
+      if (CheckStoredData(archive, &entry) != 0) return -1;
+      index++;
+      continue;
+    }
+    if (dirOffset == 0) break;
+    uint64_t parentOffset = dir.parentOffset;
+    uint64_t own = dir.entryOffset;
+    ReadDirRecord(block + dirTable + parentOffset, &dir);
+    dirOffset = parentOffset;
+    index = (own - dir.firstEntryOffset) / FileEntrySize + 1;
+  }
+
+  archive->nameTable = block;
+  archive->fileTable = block + fileTable;
+  archive->dirTable = block + dirTable;
+  archive->currentDir = archive->dirTable;
+  return 0;
+}
+
+int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
+  if (archive->file != nullptr || archive->image != nullptr) return -1;
+  if (path == nullptr) return -1;
+  uint64_t units = 0;
+  while (path[units] != 0) {
+    if (++units >= ArchivePathUnits) return -1;  // the streams could not open it again by its path
+  }
+  memset(&archive->header, 0, sizeof archive->header);
+  PlainFile* file = (PlainFile*)MemAlloc(sizeof(PlainFile));
+  if (file == nullptr) return -1;
+  memset(file, 0, sizeof *file);
+  if (FilePlainOpen(file, path, 0) != 0) {
+    MemFree(file);
+    archive->file = nullptr;
+    return -1;
+  }
+  archive->file = file;
+  StrCopyBounded(WideEncoding, archive->path, sizeof archive->path, path);
+  TakeArchiveKey(archive, keyString);
+
+  uint8_t* stored = nullptr;
+  uint8_t bytes[ArchiveHeaderSize] = {0};
+  if (FilePlainRead(bytes, 4, 1, file) != 1) goto fail;
+  ReadArchiveHeader(bytes, &archive->header);
+  if (!IsArchiveHeader(&archive->header)) goto fail;
+  if (FilePlainRead(bytes + 4, ArchiveHeaderSize - 4, 1, file) != 1) goto fail;
+  ReadArchiveHeader(bytes, &archive->header);
+  archive->noKey = (archive->header.flags & ArchiveFlagNoKey) ? 1 : 0;
+  archive->codePage = ArchiveCodePage(archive->header.codePage);
+  archive->storedSize = (uint64_t)file->size;
+  {
+    int64_t tableOffset = (int64_t)archive->header.tableOffset;
+    if (tableOffset < 0) tableOffset = 0;
+    if (tableOffset > file->size) tableOffset = file->size;
+    uint64_t storedBytes = (uint64_t)(file->size - tableOffset);
+    if (archive->header.flags & ArchiveFlagRawTable) {
+      if (storedBytes < archive->header.tableSize) goto fail;
+      storedBytes = archive->header.tableSize;
+    }
+    if (storedBytes == 0) goto fail;
+    stored = (uint8_t*)MemAlloc(storedBytes);
+    if (stored == nullptr) goto fail;
+    FilePlainSeek(file, tableOffset, 0);
+    if (FilePlainRead(stored, storedBytes, 1, file) != 1) goto fail;
+    if (DecodeTableBlock(archive, stored, storedBytes) != 0) goto fail;
+    MemFree(stored);
+    stored = nullptr;
+  }
+  if (CheckArchiveTables(archive) != 0) goto fail;
+  archive->fromMemory = 0;
+  archive->imageSupplied = 0;
+  archive->freeImageAtClose = 0;
+  archive->imageEnciphered = 0;
+  return 0;
+
+fail:
+  MemFree(stored);
+  FilePlainClose(archive->file);
+  MemFree(archive->tableBlock);
+  memset(archive, 0, sizeof *archive);
+  return -1;
+}
+
+int CloseArchive(Archive* archive) {
+  if (archive->file == nullptr && archive->image == nullptr) return 0;
+  WaitArchiveLoad(archive);
+  if (archive->fromMemory && archive->imageSupplied && !archive->freeImageAtClose &&
+      !archive->imageEnciphered && !archive->noKey) {
+    uint8_t scratch[FileKeyStringBufferSize];
+    XorMemoryImageFiles(archive, archive->dirTable, scratch);
+  }
+  MemFree(archive->tableBlock);
+  if (archive->file != nullptr) FilePlainClose(archive->file);
+  if (archive->image != nullptr && (!archive->imageSupplied || archive->freeImageAtClose))
+    MemFree(archive->image);
+  memset(archive, 0, sizeof *archive);
+  return 0;
+}
+
+int MakeSearchName(const Archive* archive, SearchName* searchName, const void* name, int64_t* consumed) {
+  uint32_t cp = archive->codePage;
+  const uint8_t* text = (const uint8_t*)name;
+  uint64_t p = 0;
+  uint32_t sum = 0;
+  int fits = 1;
+  for (;;) {
+    int bytes = 0;
+    uint32_t value = CharRead(text + p, cp, &bytes);
+    if (bytes == 0 || IsSeparator(value)) break;
+    if (fits && p + (uint64_t)bytes > SearchNameBytes - 1) fits = 0;
+    if (fits) {
+      uint8_t* out = searchName->name + p;
+      memcpy(out, text + p, (size_t)bytes);
+      if (value >= 'a' && value <= 'z') CharWrite(value - 32, cp, out, bytes);
+      for (int i = 0; i < bytes; i++) sum += out[i];
+    }
+    p += (uint64_t)bytes;
+  }
+  if (consumed != nullptr) *consumed = (int64_t)p;
+  if (!fits) {
+    searchName->unitCount = 0;
+    searchName->checksum = 0;
+    return -1;
+  }
+  uint64_t units = (p + 4) / 4;
+  memset(searchName->name + p, 0, (size_t)(units * 4 - p));
+  searchName->checksum = (uint16_t)sum;
+  searchName->unitCount = (uint16_t)units;
+  return 0;
+}
+
+int NameMatches(const Archive* archive, uint64_t nameOffset, const SearchName* searchName) {
+  const uint8_t* record = archive->nameTable + nameOffset;
+  if (LoadLe16(record) != searchName->unitCount || LoadLe16(record + 2) != searchName->checksum) return 0;
+  return memcmp(record + NameRecordHeaderSize, searchName->name, 4 * (size_t)searchName->unitCount) == 0;
+}
+
+int EnterSubdirectory(Archive* archive, const SearchName* searchName) {
+  WaitArchiveLoad(archive);
+  if (searchName->unitCount == 0) return -1;
+  const uint8_t* child = ScanDirectory(archive, archive->currentDir, searchName, 1);
+  if (child == nullptr) return -1;
+  archive->currentDir = archive->dirTable + LoadLe64(child + 40);
+  return 0;
+}
+
+int ChangeArchiveDir(Archive* archive, const void* path, SearchName* out) {
+  WaitArchiveLoad(archive);
+  uint32_t cp = archive->codePage;
+  if (StrCompareAscii(cp, path, ".") == 0) return 0;
+  if (StrCompareAscii(cp, path, "\\") == 0 || StrCompareAscii(cp, path, "/") == 0) {
+    archive->currentDir = archive->dirTable;
+    return 0;
+  }
+  if (StrCompareAscii(cp, path, "..") == 0) {
+    uint64_t parent = LoadLe64(archive->currentDir + 8);
+    if (parent == NoParent) return -1;
+    archive->currentDir = archive->dirTable + parent;
+    return 0;
+  }
+  SearchName search;
+  int result;
+  if (StrFindChar(cp, path, '\\') == nullptr && StrFindChar(cp, path, '/') == nullptr) {
+    result = MakeSearchName(archive, &search, path, nullptr) == 0 ? EnterSubdirectory(archive, &search) : -1;
+  } else {
+    uint64_t end = 0;
+    result = WalkPath(archive, (const uint8_t*)path, &search, &end) == 0 ? 0 : -1;
+  }
+  if (out != nullptr) *out = search;
+  return result;
+}
+
+const uint8_t* FindFileEntry(Archive* archive, const void* path, const uint8_t** outDir) {
+  WaitArchiveLoad(archive);
+  uint32_t cp = archive->codePage;
+  const uint8_t* saved = archive->currentDir;
+  const uint8_t* found = nullptr;
+  SearchName search;
+  if (StrFindChar(cp, path, '\\') == nullptr && StrFindChar(cp, path, '/') == nullptr) {
+    if (MakeSearchName(archive, &search, path, nullptr) == 0)
+      found = ScanDirectory(archive, archive->currentDir, &search, 0);
+  } else {
+    uint64_t end = 0;
+    const uint8_t* text = (const uint8_t*)path;
+    if (WalkPath(archive, text, &search, &end) == -1) {
+      // The walk ended on a component that is not a directory: when it is
+      // the last of the path, it names the file.
+      int bytes = 0;
+      CharRead(text + end, cp, &bytes);
+      int next = 0;
+      if (bytes != 0) CharRead(text + end + bytes, cp, &next);
+      if (next == 0) found = ScanDirectory(archive, archive->currentDir, &search, 0);
+    }
+  }
+  if (found != nullptr && outDir != nullptr) *outDir = archive->currentDir;
+  archive->currentDir = saved;
+  return found;
+}

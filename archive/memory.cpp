@@ -1,0 +1,149 @@
+// In-memory archives (see memory.h): the open from an image, the in-place
+// deciphering of its stored files, the end of a background load and the
+// location of a file inside the image.
+#include "archive/memory.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr int64_t NameBufferBytes = 4096;
+
+// XORs one file's stored bytes in the image with its file key.
+void XorStoredFile(Archive* archive, const uint8_t* dir, const uint8_t* entryBytes, uint8_t* scratch) {
+  FileEntry entry;
+  ReadFileEntry(entryBytes, &entry);
+  int64_t stored = EntryStoredSize(&entry, archive->header.huffmanKiB);
+  if (entry.size == 0 || stored <= 0) return;
+  FileKeySource source;
+  ArchiveKeySource(archive, &source);
+  int64_t length = BuildFileKeyString(&source, dir, entryBytes, scratch);
+  if (length < 0) return;  // the open's checks leave no such entry
+  uint8_t key[ArchiveKeySize];
+  DeriveArchiveKey(scratch, (uint64_t)length, key);
+  XorWithKey(archive->image + archive->header.dataBase + entry.dataOffset, stored, (int64_t)entry.size, key);
+}
+
+}  // namespace
+
+int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char* keyString,
+                      const char16_t* path) {
+  if (archive->file != nullptr || archive->image != nullptr) return -1;
+  if (image == nullptr || size < 0) return -1;
+  TakeArchiveKey(archive, keyString);
+  if (path != nullptr) {
+    StrCopyBounded(WideEncoding, archive->path, sizeof archive->path, path);
+  } else {
+    memset(archive->path, 0, sizeof archive->path);
+  }
+  archive->tableBlock = nullptr;
+  archive->imageSize = (uint64_t)size;
+  archive->image = image;
+  archive->storedSize = (uint64_t)size;
+
+  uint8_t* stored = nullptr;
+  if (size < 4) goto fail;
+  ReadArchiveHeader(image, &archive->header);  // only magic and version are looked at yet
+  if (!IsArchiveHeader(&archive->header) || size < (int64_t)ArchiveHeaderSize) goto fail;
+  ReadArchiveHeader(image, &archive->header);
+  archive->noKey = (archive->header.flags & ArchiveFlagNoKey) ? 1 : 0;
+  archive->header.codePage = 0;
+  archive->codePage = EncodingCp932;
+  {
+    // The table offset as a signed 64-bit value, clamped to the image.
+    int64_t tableOffset = (int64_t)archive->header.tableOffset;
+    if (tableOffset < 0) tableOffset = 0;
+    if (tableOffset > size) tableOffset = size;
+    uint64_t storedBytes = (uint64_t)(size - tableOffset);
+    if (archive->header.flags & ArchiveFlagRawTable) {
+      if (storedBytes < archive->header.tableSize) goto fail;
+      storedBytes = archive->header.tableSize;
+    }
+    if (storedBytes == 0) goto fail;
+    // The table is decoded from a copy; the image is not changed.
+    stored = (uint8_t*)MemAlloc(storedBytes);
+    if (stored == nullptr) goto fail;
+    memcpy(stored, image + tableOffset, storedBytes);
+    if (DecodeTableBlock(archive, stored, storedBytes) != 0) goto fail;
+    MemFree(stored);
+    stored = nullptr;
+  }
+  if (CheckArchiveTables(archive) != 0) goto fail;
+  archive->fromMemory = 1;
+  archive->imageSupplied = 1;
+  archive->freeImageAtClose = 0;
+  archive->imageEnciphered = 0;
+  if (!archive->noKey) {
+    uint8_t scratch[FileKeyStringBufferSize];
+    XorMemoryImageFiles(archive, archive->dirTable, scratch);
+  }
+  return 0;
+
+fail:
+  MemFree(stored);
+  MemFree(archive->tableBlock);
+  memset(archive, 0, sizeof *archive);
+  return -1;
+}
+
+// Depth first without recursion, as the open's checks walk: each directory
+// record names its parent and its own entry, so the walk climbs back from a
+// finished directory and resumes after that entry. The checks made sure the
+// records form a tree.
+int XorMemoryImageFiles(Archive* archive, const uint8_t* dir, uint8_t* scratch) {
+  if (!archive->fromMemory || archive->noKey) return -1;
+  const uint8_t* top = dir;
+  uint64_t index = 0;
+  for (;;) {
+    DirRecord record;
+    ReadDirRecord(dir, &record);
+    if (index < record.entryCount) {
+      const uint8_t* entry = archive->fileTable + record.firstEntryOffset + index * FileEntrySize;
+      if (LoadLe64(entry + 8) & DirectoryAttribute) {
+        dir = archive->dirTable + LoadLe64(entry + 40);
+        index = 0;
+        continue;
+      }
+      XorStoredFile(archive, dir, entry, scratch);
+      index++;
+      continue;
+    }
+    if (dir == top) return 0;
+    const uint8_t* parent = archive->dirTable + record.parentOffset;
+    index = (record.entryOffset - LoadLe64(parent + 24)) / FileEntrySize + 1;
+    dir = parent;
+  }
+}
+
+int FinishBackgroundArchiveLoad(Archive* archive) {
+  if (!archive->backgroundLoad) return 1;
+  // A plain file never has a read-ahead thread, so the load is complete.
+  FilePlainClose(archive->backgroundFile);
+  archive->backgroundFile = nullptr;
+  archive->backgroundLoad = 0;
+  if (!archive->noKey) {
+    uint8_t scratch[FileKeyStringBufferSize];
+    XorMemoryImageFiles(archive, archive->dirTable, scratch);
+  }
+  return 1;
+}
+
+int GetMemoryEntryLocation(Archive* archive, const char* name, int64_t* offset, uint64_t* size) {
+  if (archive->image == nullptr || name == nullptr) return -1;
+  char converted[NameBufferBytes];
+  const char* inner = name;
+  if (archive->codePage != RawBytesEncoding) {
+    // A name cut by the buffer could name another file.
+    if (strlen(name) >= (size_t)NameBufferBytes) return -1;
+    if (StrConvert(name, -1, RawBytesEncoding, converted, NameBufferBytes, archive->codePage) < 0) return -1;
+    inner = converted;
+  }
+  WaitArchiveLoad(archive);
+  const uint8_t* entryBytes = FindFileEntry(archive, inner, nullptr);
+  if (entryBytes == nullptr) return -1;
+  FileEntry entry;
+  ReadFileEntry(entryBytes, &entry);
+  if (offset != nullptr) *offset = (int64_t)(archive->header.dataBase + entry.dataOffset);
+  if (size != nullptr) *size = entry.size;
+  return 0;
+}
