@@ -1,10 +1,9 @@
 // The Huffman decoder and encoder (see huffman.h). Both build the same tree
 // from the 256 weights. The decoder runs for every Huffman-coded asset at
-// start-up: it decodes through an 11-bit lookup table (a code of up to 11
-// bits costs one lookup, a longer one a lookup and then one step per further
-// bit) from a 64-bit bit buffer that is refilled a word at a time while eight
-// bytes of the stream remain, and byte by byte, with every bit accounted
-// for, near the end.
+// start-up: it decodes through 12-bit lookup tables (one lookup gives the
+// one or two codes of up to 12 bits that the next 12 bits hold; a longer code
+// costs a lookup and then one step per further bit) from a 64-bit bit buffer that is refilled a word at a
+// time while eight bytes of the stream remain, and byte by byte, with every bit accounted for, near the end.
 #include "archive/huffman.h"
 
 #include <string.h>
@@ -15,7 +14,7 @@ namespace {
 
 constexpr int Leaves = 256;
 constexpr int Root = 510;
-constexpr int TableBits = 11;
+constexpr int TableBits = 12;
 constexpr uint32_t TableSize = 1u << TableBits;
 
 // The 255 internal nodes: node 256 + i has children child[i][0], child[i][1].
@@ -84,6 +83,27 @@ void BuildTable(const HuffmanTree* tree, uint16_t table[TableSize]) {
     const int16_t* c = tree->child[item.node - Leaves];
     stack[top++] = {c[1], item.depth + 1, item.code | (1u << item.depth)};
     stack[top++] = {c[0], item.depth + 1, item.code};
+  }
+}
+
+// The pair table: for each TableBits bits, the one or two codes they hold
+// whole: symbols in bits 0-7 and 8-15, the bits they take in bits 16-19,
+// their number in bits 20-21; a number of 0 marks a code longer than the
+// table (decoded through the single table).
+void BuildPairTable(const uint16_t single[TableSize], uint32_t pairs[TableSize]) {
+  for (uint32_t j = 0; j < TableSize; j++) {
+    unsigned node = single[j] & 511, bits = single[j] >> 9;
+    if (node >= Leaves) {
+      pairs[j] = 0;
+      continue;
+    }
+    uint32_t second = single[j >> bits];
+    unsigned node2 = second & 511, bits2 = second >> 9;
+    if (node2 < Leaves && bits + bits2 <= (unsigned)TableBits) {
+      pairs[j] = node | (node2 << 8) | ((bits + bits2) << 16) | (2u << 20);
+    } else {
+      pairs[j] = node | (bits << 16) | (1u << 20);
+    }
   }
 }
 
@@ -181,34 +201,50 @@ int HuffmanDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t d
   BuildTree(header.weights, &tree);
   uint16_t table[TableSize];
   BuildTable(&tree, table);
+  uint32_t pairs[TableSize];
+  BuildPairTable(table, pairs);
 
   CodeReader r = {src + header.headerBytes, src + srcSize, 0, 0, 0};
   uint8_t* op = dst;
   uint8_t* const oend = dst + header.decodedSize;
   while (op < oend) {
-    if (r.Refill() != 0) return -1;
-    // 56 bits hold five codes of up to 11 bits.
-    int n = oend - op < 5 ? (int)(oend - op) : 5;
-    for (int k = 0; k < n; k++) {
-      uint32_t entry = table[r.buffer & (TableSize - 1)];
-      unsigned bits = entry >> 9;
-      unsigned node = entry & 511;
-      r.buffer >>= bits;
-      r.count -= bits;
-      if (node < Leaves) {
-        *op++ = (uint8_t)node;
-        continue;
+    // While eight stream bytes remain, refill a word at a time and make
+    // four lookups per refill (56 bits hold four table lengths), each giving
+    // one or two symbols, until a code is longer than the table.
+    while (oend - op >= 8 && r.end - r.ip >= 8) {
+      r.buffer |= Load64(r.ip) << r.count;
+      r.ip += (63 - r.count) >> 3;
+      r.count |= 56;
+      int k = 0;
+      for (; k < 4; k++) {
+        uint32_t entry = pairs[r.buffer & (TableSize - 1)];
+        unsigned symbols = entry >> 20;
+        if (symbols == 0) break;
+        op[0] = (uint8_t)entry;
+        op[1] = (uint8_t)(entry >> 8);
+        op += symbols;
+        unsigned bits = (entry >> 16) & 15;
+        r.buffer >>= bits;
+        r.count -= bits;
       }
-      // A code longer than the table: one step per further bit.
-      while (node >= Leaves) {
-        if (r.count == 0 && r.Refill() != 0) return -1;
-        node = (unsigned)tree.child[node - Leaves][r.buffer & 1];
-        r.buffer >>= 1;
-        r.count--;
-      }
-      *op++ = (uint8_t)node;
-      break;
+      if (k < 4) break;
     }
+    if (op == oend) break;
+    // One code the careful way: near the end of the stream, or longer than
+    // the table (one step per further bit).
+    if (r.Refill() != 0) return -1;
+    uint32_t entry = table[r.buffer & (TableSize - 1)];
+    unsigned bits = entry >> 9;
+    unsigned node = entry & 511;
+    r.buffer >>= bits;
+    r.count -= bits;
+    while (node >= Leaves) {
+      if (r.count == 0 && r.Refill() != 0) return -1;
+      node = (unsigned)tree.child[node - Leaves][r.buffer & 1];
+      r.buffer >>= 1;
+      r.count--;
+    }
+    *op++ = (uint8_t)node;
   }
   return r.count < r.padding ? -1 : 0;
 }
