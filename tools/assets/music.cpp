@@ -1,4 +1,4 @@
-// The scores: the title tune (a gentle waltz-free 4/4 in C major, 16 bars)
+// The scores: the title tune (a gentle 4/4 tune in C major, 16 bars)
 // and the game tune (a bouncy G major, 32 bars), each a melody, a chord
 // chart from which the bass, arpeggios, stabs and pads are laid out, and
 // for the game tune a light drum part. Both end on a chord that leads back
@@ -84,7 +84,7 @@ Audio MakeTitleMusic() {
       t.Note(InstrumentPluck, c.start + i * 2, 3, tones[pattern[i % 8]], 0.2f, 0.35f * (i % 2 ? 1 : -1),
              0.4f);
     int root = BassRoot(c.name);
-    t.Note(InstrumentBass, c.start, c.length >= 16 ? 7.5 : 7.5, root, 0.42f, 0, 0.05f);
+    t.Note(InstrumentBass, c.start, 7.5, root, 0.42f, 0, 0.05f);
     if (c.length >= 16)
       t.Note(InstrumentBass, c.start + 8, 7.5, root + 7 > 52 ? root - 5 : root + 7, 0.36f, 0, 0.05f);
     for (int k = 0; k < 3; k++) t.Note(InstrumentPad, c.start, c.length, tones[k], 0.05f, k - 1.0f, 0.6f);
@@ -100,7 +100,7 @@ Audio MakeGameMusic() {
       std::string(GameA) + GameAEnd1 + " | " + GameA + GameAEnd2 + " | " + GameB + " | " + GameA + GameAEnd2;
   t.Voice(InstrumentLead, melody, 0, 0.3f, 0.1f, 0.3f, 0);
   // The bell doubles the melody an octave up in the middle section.
-  t.Voice(InstrumentBell, GameB, 16 * 16, 0.1f, -0.3f, 0.4f, 12);
+  t.Voice(InstrumentBell, GameB, 16 * 16, 0.07f, -0.3f, 0.4f, 12);
   std::string chords = std::string(GameChordsA) + GameChordsA + GameChordsB + GameChordsA;
   const int bassPattern[8] = {0, 0, 12, 0, 7, 0, 12, 7};
   for (const ChordSpan& c : Chart(chords)) {

@@ -113,6 +113,23 @@ double ReleaseTime(Instrument i) {
   return 0.1;
 }
 
+// The sum of weights[k] sin(2 pi k phase) for k = 1..count, by the
+// recurrence sin(kx) = 2 cos(x) sin((k-1)x) - sin((k-2)x).
+double Harmonics(double phase, const double* weights, int count) {
+  double s1 = Sin1(phase), c1 = Sin1(phase + 0.25);
+  double prev = 0, cur = s1, sum = 0;
+  for (int k = 1; k <= count; k++) {
+    sum += weights[k] * cur;
+    double next = 2 * c1 * cur - prev;
+    prev = cur;
+    cur = next;
+  }
+  return sum;
+}
+
+// Harmonic weights of the pad: 1 / (0.8 k^2 + 0.2).
+const double PadWeights[7] = {0, 1.0, 1 / 3.4, 1 / 7.4, 1 / 13.0, 1 / 20.2, 1 / 29.0};
+
 double Sample(Instrument inst, VoiceState& v, double t, double length, double f) {
   double dt = 1.0 / SampleRate;
   double rel = ReleaseTime(inst);
@@ -151,17 +168,21 @@ double Sample(Instrument inst, VoiceState& v, double t, double length, double f)
     case InstrumentPad: {
       v.phase += f * 1.003 * dt;
       v.phase2 += f * 0.997 * dt;
-      double s = 0;
-      for (int k = 1; k <= 6; k++) s += (Sin1(k * v.phase) + Sin1(k * v.phase2)) / (k * k * 0.8 + 0.2);
+      double s = Harmonics(v.phase, PadWeights, 6) + Harmonics(v.phase2, PadWeights, 6);
       double env = std::min(1.0, t / 0.35);
       return s * 0.3 * env * gate;
     }
     case InstrumentPluck: {
       v.phase += f * dt;
-      double p = TwoPi * v.phase, s = 0;
-      static const double weight[6] = {0, 1.0, 0.406, 0.240, 0.165, 0.123};  // 1 / k^1.3
-      for (int k = 1; k <= 5; k++) s += SinR(k * p) * Exp(-t * (2.5 + 3.0 * k)) * weight[k];
-      return s * Attack(t, 0.002) * gate;
+      // Harmonic k weighs 1 / k^1.3 and dies away at 2.5 + 3k per second.
+      static const double weight[6] = {0, 1.0, 0.406, 0.240, 0.165, 0.123};
+      double base = Exp(-t * 2.5), step = Exp(-t * 3.0), decay = base;
+      double w[6] = {0};
+      for (int k = 1; k <= 5; k++) {
+        decay *= step;
+        w[k] = weight[k] * decay;
+      }
+      return Harmonics(v.phase, w, 5) * Attack(t, 0.002) * gate;
     }
     case InstrumentKick: {
       double freq = 46 + 90 * Exp(-t * 30);
@@ -390,7 +411,7 @@ int WriteMp3(const std::string& path, const Audio& audio, int kbps) {
   lame_set_mode(lame, audio.channels == 2 ? JOINT_STEREO : MONO);
   lame_set_brate(lame, kbps);
   lame_set_VBR(lame, vbr_off);
-  lame_set_quality(lame, 2);
+  lame_set_quality(lame, 5);
   lame_set_bWriteVbrTag(lame, 1);
   lame_set_write_id3tag_automatic(lame, 0);
   if (lame_init_params(lame) < 0) {
