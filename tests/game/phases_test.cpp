@@ -150,6 +150,28 @@ TEST_F(PhasesTest, FirstPairWaitsSixtyFramesThenTheNextPairIsDrawn) {
   }
 }
 
+TEST_F(PhasesTest, NextPairHoldsSweepersOnlyAtEveryThirdSpoutCount) {
+  RandSeed(0);
+  for (int32_t spouts : {0, 1, 2, 3, 5, 8}) {
+    SCOPED_TRACE(spouts);
+    SpoutCount = spouts;
+    bool sweeper = false;
+    for (int i = 0; i < 40; i++) {
+      NextPair.previewX1 = NextPair.previewY2 = 0.0f;
+      RollNextPair();
+      EXPECT_NE(NextPair.kind1, NextPair.kind2);
+      EXPECT_GE(NextPair.kind1, 1);
+      EXPECT_GE(NextPair.kind2, 1);
+      EXPECT_LE(NextPair.kind1, spouts % 3 == 2 ? 8 : 4);
+      EXPECT_LE(NextPair.kind2, spouts % 3 == 2 ? 8 : 4);
+      sweeper = sweeper || NextPair.kind1 >= 5 || NextPair.kind2 >= 5;
+      EXPECT_EQ(NextPair.previewX1, 758.0f);
+      EXPECT_EQ(NextPair.previewY2, 400.0f);
+    }
+    EXPECT_EQ(sweeper, spouts % 3 == 2);
+  }
+}
+
 TEST_F(PhasesTest, ChainScoresEachStepAndTheTurnEndSpouts) {
   StartGame(Easy);
   Frames(60);
