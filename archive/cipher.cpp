@@ -85,7 +85,7 @@ uint32_t Crc32(const void* data, uint64_t length) {
   return ~crc;
 }
 
-void DeriveArchiveKey(const void* keyString, uint64_t length, uint8_t key[ArchiveKeySize]) {
+void DeriveArchiveKey(const void* keyString, uint64_t length, ArchiveKey key) {
   const uint8_t* s = (const uint8_t*)keyString;
   if (length == 0) length = strlen((const char*)s);
   // The even-position and odd-position bytes feed two CRCs side by side, so
@@ -113,7 +113,7 @@ void DeriveArchiveKey(const void* keyString, uint64_t length, uint8_t key[Archiv
   key[6] = (uint8_t)(b >> 16);
 }
 
-void XorWithKey(void* data, int64_t length, int64_t position, const uint8_t key[ArchiveKeySize]) {
+void XorWithKey(void* data, int64_t length, int64_t position, const ArchiveKey key) {
   if (length <= 0) return;
   uint8_t* p = (uint8_t*)data;
   int phase = (int)(((position % 7) + 7) % 7);

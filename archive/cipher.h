@@ -9,6 +9,9 @@
 #include <stdint.h>
 
 constexpr int ArchiveKeySize = 7;
+// A 7-byte key: an archive's key, or a file's key (FileKey) derived from its
+// file key string.
+typedef uint8_t ArchiveKey[ArchiveKeySize];
 // The key string in effect when none is configured; also appended to key
 // strings of 3 bytes or fewer before derivation. No terminator counted.
 constexpr char DefaultKeyString[] = "QMVTLKEZ";
@@ -28,12 +31,12 @@ uint32_t Crc32(const void* data, uint64_t length);
 // odd-position bytes key[4..6]. Strings of 3 bytes or fewer are extended by
 // DefaultKeyString first, so the empty string and DefaultKeyString give the
 // same key.
-void DeriveArchiveKey(const void* keyString, uint64_t length, uint8_t key[ArchiveKeySize]);
+void DeriveArchiveKey(const void* keyString, uint64_t length, ArchiveKey key);
 
 // data[i] ^= key[(position + i) mod 7] for i in 0 .. length-1; enciphers and
 // deciphers alike. Works over 64-bit words; the result is that of the byte
 // rule from any starting position.
-void XorWithKey(void* data, int64_t length, int64_t position, const uint8_t key[ArchiveKeySize]);
+void XorWithKey(void* data, int64_t length, int64_t position, const ArchiveKey key);
 
 // What the file key builder needs of an open archive: its key string, the
 // code page of its names, and its decoded table block with the offsets of
