@@ -1,12 +1,16 @@
 # zumbelo_add_gtest(<source> <libraries...>): one test executable per test
 # source, so a broken test file never stops another area's tests from
-# building. The executable is named after the source file.
+# building. The executable is named after the source file and runs in its
+# build folder; tests/support/test_env.cpp gives it SDL's dummy drivers and
+# the source and build folders in its environment.
 function(zumbelo_add_gtest source)
   get_filename_component(name ${source} NAME_WE)
-  add_executable(${name} ${source})
+  add_executable(${name} ${source} ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+  target_compile_definitions(${name} PRIVATE
+    ZUMBELO_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZUMBELO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ZUMBELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUMBELO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
