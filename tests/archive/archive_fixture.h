@@ -43,11 +43,11 @@ inline Bytes Text(size_t n, uint32_t seed) {
   return out;
 }
 
-// Bytes of eight values at random: few repeats for LZ, but three bits a byte
+// Bytes of 64 values at random: too few repeats for LZ, but six bits a byte
 // for Huffman.
 inline Bytes Skewed(size_t n, uint32_t seed) {
   Bytes out(n);
-  for (auto& b : out) b = (uint8_t)('a' + Next(&seed) % 8);
+  for (auto& b : out) b = (uint8_t)('0' + Next(&seed) % 64);
   return out;
 }
 
