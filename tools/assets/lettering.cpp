@@ -9,7 +9,7 @@
 namespace {
 
 const float Radius = 1.35f;  // half the stroke thickness, in glyph units
-const float Gap = 1.1f;      // between the edges of two letters
+const float Gap = 1.8f;      // between the edges of two letters
 
 using Line = std::vector<float>;  // x, y pairs, y up from the baseline
 
