@@ -16,6 +16,22 @@
 
 SdlState Sdl = {nullptr, nullptr, 0, 0, 1280, 720, 0, 0};
 
+// Under the leak checker: what the system libraries keep until the process
+// ends (fontconfig's caches, SDL's per-thread error text, the desktop bus) is
+// theirs, not ours.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZUMBELO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUMBELO_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ZUMBELO_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions(void) {
+  return "leak:libfontconfig.so\nleak:libSDL2-2.0.so\nleak:libdbus-1.so\nleak:libX11.so\n";
+}
+#endif
+
 namespace {
 
 pthread_mutex_t apiLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;

@@ -6,7 +6,13 @@
 # for a moment) each time its last client leaves.
 set -u
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+server=""
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
 Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 server=$!
 number=""
@@ -19,11 +25,11 @@ done
 if [ -z "$number" ]; then
   echo "with_xvfb: the virtual X server did not start" >&2
   cat "$dir/log" >&2
-  kill "$server" 2>/dev/null
   exit 1
 fi
 DISPLAY=":$number" "$@"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
+server=""
 exit $status
