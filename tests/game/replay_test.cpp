@@ -3,10 +3,7 @@
 // score and board, and the same again when it is played a second time in the
 // same process. Also the script reader and the tool's exit status for a
 // malformed script.
-//
-// The game tests link only the game's libraries, so the replay core is
-// compiled into this test directly.
-#include "tools/replay/replay.cpp"
+#include "tools/replay/replay.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
