@@ -45,12 +45,15 @@ void MakeFolder(const std::u16string& name) {
   ASSERT_EQ(mkdir(("Animal/" + Utf8(name)).c_str(), 0755), 0) << Utf8(name);
 }
 
-void PrintEndCount() {
-  fprintf(stderr, "[ends %d]", FakeEndCount());
+// Run inside SysEnd while the library is started (the file layer's end
+// hook), so a death test's output shows that its report ended the library.
+void NoteLibraryEnd() {
+  fputs("[library ended]", stderr);
 }
 
 std::string Report(int code) {
-  return "アニマルデータの読み込みに失敗しました。\nエラー コード" + std::to_string(code) + "\n\\[ends 1\\]";
+  return "アニマルデータの読み込みに失敗しました。\nエラー コード" + std::to_string(code) +
+         "\n\\[library ended\\]$";
 }
 
 class AnimalSetsTest : public ::testing::Test {
@@ -64,10 +67,14 @@ class AnimalSetsTest : public ::testing::Test {
     ASSERT_EQ(mkdir("Animal", 0755), 0);
     for (const char16_t* name : {u"cats", u"dogs", u"my", u"cats,ネコ", u"ca"}) MakeFolder(name);
     FakeReset();
+    SysSetFileLayer(nullptr, NoteLibraryEnd);
+    ASSERT_EQ(SysStart(), 0);
     AnimalCatalogue = {};
     AnimalErrorCode = 0;
   }
   void TearDown() override {
+    FakeReset();
+    SysSetFileLayer(nullptr, nullptr);
     ASSERT_EQ(chdir(home_), 0);
     std::string command = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(system(command.c_str()), 0);
@@ -155,13 +162,7 @@ TEST_F(AnimalSetsTest, RefusedListsEndTheProgramWithTheirCode) {
   for (const Case& c : cases) {
     unlink("Animal/list.txt");
     if (c.bytes != nullptr) WriteList(std::string(c.bytes, c.size));
-    EXPECT_EXIT(
-        {
-          atexit(PrintEndCount);
-          LoadAnimalList();
-        },
-        ::testing::ExitedWithCode(255), Report(c.code))
-        << c.what;
+    EXPECT_EXIT({ LoadAnimalList(); }, ::testing::ExitedWithCode(255), Report(c.code)) << c.what;
   }
 }
 
@@ -169,13 +170,8 @@ TEST_F(AnimalSetsTest, AMissingFolderShowsItsPathThenCodeFour) {
   WriteList(ListBytes(u"cats\r\nネコ\r\nwolves\r\nオオカミ\r\n"));
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-  EXPECT_EXIT(
-      {
-        atexit(PrintEndCount);
-        LoadAnimalList();
-      },
-      ::testing::ExitedWithCode(255),
-      std::string("Zumbelo: ") + cwd + "/Animal/wolves\nZumbelo: " + Report(4));
+  EXPECT_EXIT({ LoadAnimalList(); }, ::testing::ExitedWithCode(255),
+              std::string("Zumbelo: ") + cwd + "/Animal/wolves\nZumbelo: " + Report(4));
 }
 
 TEST_F(AnimalSetsTest, PathsThatDoNotFitTheirTablesAreRefused) {
@@ -184,12 +180,8 @@ TEST_F(AnimalSetsTest, PathsThatDoNotFitTheirTablesAreRefused) {
   std::u16string longName(239, u'a');
   MakeFolder(longName);
   WriteList(ListBytes(longName + u"\r\nx\r\n"));
-  EXPECT_EXIT(
-      {
-        atexit(PrintEndCount);
-        LoadAnimalList();
-      },
-      ::testing::ExitedWithCode(255), "/Animal/" + Utf8(longName) + "\nZumbelo: " + Report(4));
+  EXPECT_EXIT({ LoadAnimalList(); }, ::testing::ExitedWithCode(255),
+              "/Animal/" + Utf8(longName) + "\nZumbelo: " + Report(4));
 
   // A working folder so deep that the tested path passes 255 units.
   std::string deep = std::string(200, 'd');
@@ -200,12 +192,8 @@ TEST_F(AnimalSetsTest, PathsThatDoNotFitTheirTablesAreRefused) {
   ASSERT_EQ(mkdir("Animal", 0755), 0);
   MakeFolder(u"cats");
   WriteList(ListBytes(u"cats\r\nネコ\r\n"));
-  EXPECT_EXIT(
-      {
-        atexit(PrintEndCount);
-        LoadAnimalList();
-      },
-      ::testing::ExitedWithCode(255), "/" + deep + "/" + deep + "/Animal/cats\nZumbelo: " + Report(4));
+  EXPECT_EXIT({ LoadAnimalList(); }, ::testing::ExitedWithCode(255),
+              "/" + deep + "/" + deep + "/Animal/cats\nZumbelo: " + Report(4));
 }
 
 }  // namespace

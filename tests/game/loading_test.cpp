@@ -36,15 +36,18 @@ std::u16string Percent(int value) {
   return u"読み込み中... " + digits + u"％";
 }
 
-// Run by a death test's process on its way out: what it drew, how often it
-// ended the library, whether save.dat exists; then its own working folder is
-// removed.
-void ExitHook() {
+// Set inside a death test's statement, which only its own process runs.
+int InDeathTest = 0;
+
+// Run inside SysEnd while the library is started (the file layer's end
+// hook): notes what the frame drew before its report and whether save.dat
+// exists; a death test's process then removes its own working folder.
+void NoteLibraryEnd() {
   struct stat info;
-  fprintf(stderr, "[draws %zu ends %d save %d]", FakeDrawCalls().size(), FakeEndCount(),
+  fprintf(stderr, "[library ended: draws %zu save %d]", FakeDrawCalls().size(),
           stat("save.dat", &info) == 0 ? 1 : 0);
   char cwd[4096];
-  if (getcwd(cwd, sizeof(cwd)) != nullptr && strncmp(cwd, "/tmp/zumbelo-loading-", 21) == 0 &&
+  if (InDeathTest && getcwd(cwd, sizeof(cwd)) != nullptr && strncmp(cwd, "/tmp/zumbelo-loading-", 21) == 0 &&
       chdir("/") == 0) {
     std::string command = std::string("rm -rf '") + cwd + "'";
     if (system(command.c_str()) != 0) fprintf(stderr, "[left %s]", cwd);
@@ -92,9 +95,12 @@ class LoadingTest : public ::testing::Test {
     WaitImage = GfxLoadImage(u"data/texture/wait.png", 1);
     ASSERT_GT(RunnerImage, 0);
     ASSERT_GT(WaitImage, 0);
+    SysSetFileLayer(nullptr, NoteLibraryEnd);
+    ASSERT_EQ(SysStart(), 0);
   }
   void TearDown() override {
     FakeReset();
+    SysSetFileLayer(nullptr, nullptr);
     ASSERT_EQ(chdir(home_), 0);
     std::string command = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(system(command.c_str()), 0);
@@ -238,10 +244,11 @@ TEST_F(LoadingTest, AFailedLoadEndsTheProgramWithItsReportBeforeAnythingIsDrawn)
     StrConvert(c.text, -1, WideEncoding, expected, sizeof(expected), EncodingUtf8);
     EXPECT_EXIT(
         {
-          atexit(ExitHook);
+          InDeathTest = 1;
           UpdateLoadingScreen();
         },
-        ::testing::ExitedWithCode(255), std::string("Zumbelo: ") + expected + "\n\\[draws 0 ends 1 save 0\\]")
+        ::testing::ExitedWithCode(255),
+        std::string("Zumbelo: ") + expected + "\n\\[library ended: draws 0 save 0\\]$")
         << c.missing[0];
     for (const char* path : c.missing) ASSERT_EQ(rename((std::string(path) + ".away").c_str(), path), 0);
   }
@@ -259,10 +266,11 @@ TEST_F(LoadingTest, ALoadFailingInTheLastFrameNeverReachesTheMenus) {
   // The failure is reported and the save file never touched.
   EXPECT_EXIT(
       {
-        atexit(ExitHook);
+        InDeathTest = 1;
         UpdateLoadingScreen();
       },
-      ::testing::ExitedWithCode(255), "効果音データの読み込みに失敗しました。\n\\[draws 0 ends 1 save 0\\]");
+      ::testing::ExitedWithCode(255),
+      "効果音データの読み込みに失敗しました。\n\\[library ended: draws 0 save 0\\]$");
 }
 
 TEST_F(LoadingTest, EscapeAndTheVolumeKeysDuringLoadingInTheFrameLoop) {

@@ -74,10 +74,10 @@ void WriteStartFiles() {
   ASSERT_EQ(FakeWritePng("data/texture/wait.png", 200, 120, 0x00FF00FF), 0);
 }
 
-// Written by a death test's child on its way out: how often the library was
-// ended, after the error boxes the fake has already written.
-void PrintEndCount() {
-  fprintf(stderr, "[ends %d]", FakeEndCount());
+// Run inside SysEnd while the library is started (the file layer's end
+// hook), so a death test's output shows that its report ended the library.
+void NoteLibraryEnd() {
+  fputs("[library ended]", stderr);
 }
 
 int OverlayAlpha(const std::vector<FakeDrawCall>& calls, int* fills) {
@@ -330,26 +330,20 @@ TEST_F(LoopTest, WithoutDataBinTheReportIsShownAndNothingStarts) {
   }
 }
 
-TEST_F(LoopTest, AFailedLibraryStartShowsTheGraphicsReportWithoutEndingIt) {
+TEST_F(LoopTest, AFailedLibraryStartShowsTheGraphicsReport) {
   WriteStartFiles();
   FakeSetStartResult(-1);
-  EXPECT_EXIT(
-      {
-        atexit(PrintEndCount);
-        GameStartUp();
-      },
-      ::testing::ExitedWithCode(255), "Zumbelo: Direct3Dの初期化に失敗しました。\n.*\\[ends 0\\]");
+  EXPECT_EXIT(GameStartUp(), ::testing::ExitedWithCode(255),
+              "^Zumbelo: Direct3Dの初期化に失敗しました。\n.*可能性があります。\n$");
 }
 
 TEST_F(LoopTest, AMissingLoadingScreenImageShowsTheTextureReport) {
   WriteStartFiles();
   ASSERT_EQ(unlink("data/texture/wait.png"), 0);
-  EXPECT_EXIT(
-      {
-        atexit(PrintEndCount);
-        GameStartUp();
-      },
-      ::testing::ExitedWithCode(255), "Zumbelo: テクスチャーデータの読み込みに失敗しました。\n\\[ends 1\\]");
+  SysSetFileLayer(nullptr, NoteLibraryEnd);
+  EXPECT_EXIT(GameStartUp(), ::testing::ExitedWithCode(255),
+              "^Zumbelo: テクスチャーデータの読み込みに失敗しました。\n\\[library ended\\]$");
+  SysSetFileLayer(nullptr, nullptr);
 }
 
 }  // namespace

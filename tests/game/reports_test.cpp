@@ -30,15 +30,17 @@ std::string RegexQuote(const std::string& text) {
   return out;
 }
 
-// Written by the child on its way out, after the boxes the fake has written.
-void PrintBoxesAndEnds() {
-  fprintf(stderr, "[boxes %zu ends %d]", FakeErrorBoxes().size(), FakeEndCount());
+// Run inside SysEnd while the library is started (the file layer's end
+// hook), so a death test's output shows whether its report ended the library.
+void NoteLibraryEnd() {
+  fputs("[library ended]", stderr);
 }
 
-// What a report's child must have written: its box, then the counts.
+// All a report's process may write: its box (the fake copies it to standard
+// error), then the note of the library's end where the report ends it.
 std::string Expected(const char16_t* text, int ends) {
-  std::string boxes = text != nullptr ? "Zumbelo: " + RegexQuote(Utf8(text)) + "\n\\[boxes 1" : "\\[boxes 0";
-  return boxes + " ends " + std::to_string(ends) + "\\]";
+  std::string box = text != nullptr ? "Zumbelo: " + RegexQuote(Utf8(text)) + "\n" : "";
+  return "^" + box + (ends ? "\\[library ended\\]" : "") + "$";
 }
 
 class ReportsTest : public ::testing::Test {
@@ -46,6 +48,12 @@ class ReportsTest : public ::testing::Test {
   void SetUp() override {
     FakeReset();
     AnimalErrorCode = 0;
+    SysSetFileLayer(nullptr, NoteLibraryEnd);
+    ASSERT_EQ(SysStart(), 0);
+  }
+  void TearDown() override {
+    FakeReset();
+    SysSetFileLayer(nullptr, nullptr);
   }
 };
 
@@ -64,12 +72,7 @@ TEST_F(ReportsTest, EachReportShowsItsTextAndExitsWithMinusOne) {
       {[] { FailSaveRead(1); }, TextSaveReadFailedVersion, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          atexit(PrintBoxesAndEnds);
-          c.report();
-        },
-        ::testing::ExitedWithCode(255), Expected(c.text, c.ends));
+    EXPECT_EXIT({ c.report(); }, ::testing::ExitedWithCode(255), Expected(c.text, c.ends));
   }
 }
 
@@ -77,13 +80,7 @@ TEST_F(ReportsTest, AnimalDataReportsNameTheirCodeAndAnUnknownCodeShowsNoBox) {
   for (int code = -1; code <= 7; code++) {
     AnimalErrorCode = code;
     const char16_t* text = code >= 0 && code <= 6 ? TextAnimalDataFailed[code] : nullptr;
-    EXPECT_EXIT(
-        {
-          atexit(PrintBoxesAndEnds);
-          FailAnimalData();
-        },
-        ::testing::ExitedWithCode(255), Expected(text, 1))
-        << "code " << code;
+    EXPECT_EXIT({ FailAnimalData(); }, ::testing::ExitedWithCode(255), Expected(text, 1)) << "code " << code;
   }
   EXPECT_EQ(Utf8(TextAnimalDataFailed[4]), "アニマルデータの読み込みに失敗しました。\nエラー コード4");
 }

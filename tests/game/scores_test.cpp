@@ -71,13 +71,17 @@ bool SameTable(const ScoreTableRecord& a, const ScoreTableRecord& b) {
   return FileOf(a) == FileOf(b);
 }
 
-void PrintEndCount() {
-  fprintf(stderr, "[ends %d]", FakeEndCount());
+// Run inside SysEnd while the library is started (the file layer's end
+// hook), so a death test's output shows that its report ended the library.
+void NoteLibraryEnd() {
+  fputs("[library ended]", stderr);
 }
 
-const char ReadRefusedMagic[] = "セーブデータの読み込みに失敗しました。\nエラー コード0\n\\[ends 1\\]";
-const char ReadRefusedVersion[] = "セーブデータの読み込みに失敗しました。\nエラー コード1\n\\[ends 1\\]";
-const char WriteFailed[] = "セーブデータの書き込みに失敗しました。\nエラー コード0\n\\[ends 1\\]";
+const char ReadRefusedMagic[] =
+    "セーブデータの読み込みに失敗しました。\nエラー コード0\n\\[library ended\\]$";
+const char ReadRefusedVersion[] =
+    "セーブデータの読み込みに失敗しました。\nエラー コード1\n\\[library ended\\]$";
+const char WriteFailed[] = "セーブデータの書き込みに失敗しました。\nエラー コード0\n\\[library ended\\]$";
 
 class ScoresTest : public ::testing::Test {
  protected:
@@ -88,11 +92,15 @@ class ScoresTest : public ::testing::Test {
     dir_ = pattern;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     FakeReset();
+    SysSetFileLayer(nullptr, NoteLibraryEnd);
+    ASSERT_EQ(SysStart(), 0);
     ScoreTable = {};
     Score = 0;
     CurrentGameMode = Easy;
   }
   void TearDown() override {
+    FakeReset();
+    SysSetFileLayer(nullptr, nullptr);
     ASSERT_EQ(chdir(home_), 0);
     chmod(dir_.c_str(), 0755);
     std::string command = "rm -rf '" + dir_ + "'";
@@ -149,25 +157,14 @@ TEST_F(ScoresTest, RefusedFilesEndTheProgramWithTheirReport) {
   };
   for (const Case& c : cases) {
     WriteFile("save.dat", c.file);
-    EXPECT_EXIT(
-        {
-          atexit(PrintEndCount);
-          LoadOrCreateSave();
-        },
-        ::testing::ExitedWithCode(255), c.report)
-        << c.what;
+    EXPECT_EXIT({ LoadOrCreateSave(); }, ::testing::ExitedWithCode(255), c.report) << c.what;
     EXPECT_EQ(ReadFile("save.dat"), c.file) << c.what;
   }
 }
 
 TEST_F(ScoresTest, AnExistingSaveThatCannotBeOpenedIsNeverReplaced) {
   ASSERT_EQ(mkdir("save.dat", 0755), 0);
-  EXPECT_EXIT(
-      {
-        atexit(PrintEndCount);
-        LoadOrCreateSave();
-      },
-      ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EXIT({ LoadOrCreateSave(); }, ::testing::ExitedWithCode(255), WriteFailed);
   struct stat info;
   ASSERT_EQ(stat("save.dat", &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -253,7 +250,6 @@ TEST_F(ScoresTest, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
   // (root is not held back by a read-only folder).
   EXPECT_EXIT(
       {
-        atexit(PrintEndCount);
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit;
         limit.rlim_cur = limit.rlim_max = 500;
@@ -272,12 +268,7 @@ TEST_F(ScoresTest, AReadOnlyFolderKeepsTheOldFileWhole) {
   ScoreTable = SampleTable();
   Score = int64_t(1) << 50;
   ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EXIT(
-      {
-        atexit(PrintEndCount);
-        RecordScore();
-      },
-      ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EXIT({ RecordScore(); }, ::testing::ExitedWithCode(255), WriteFailed);
   EXPECT_EQ(ReadFile("save.dat"), before);
 }
 
