@@ -380,6 +380,9 @@ void SysErrorBox(const char16_t* boxCaption, const char16_t* text) {
 }
 
 void SysExit(int status) {
+  // Loader threads still running at exit would take the process down with
+  // them: join them first.
+  AsyncShutdown();
   fflush(stdout);
   fflush(stderr);
   exit(status);

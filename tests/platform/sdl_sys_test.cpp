@@ -146,14 +146,25 @@ TEST_F(SdlWindow, StartsAgainAfterAnEnd) {
 }
 
 TEST_F(SdlWindow, ThePumpAnswersQuitOnceClosedAndFromThenOn) {
-  EXPECT_EQ(SysPumpMessages(), 0);
-  SDL_Event quit = {};
-  quit.type = SDL_QUIT;
-  ASSERT_EQ(SDL_PushEvent(&quit), 1);
-  EXPECT_NE(SysPumpMessages(), 0);
-  EXPECT_NE(SysPumpMessages(), 0);
-  uint8_t keys[256] = {};
-  EXPECT_EQ(InputReadKeyboard(keys), 0);  // no wait once quitting
+  // A quit request, and the window's close button.
+  for (int close = 0; close < 2; close++) {
+    EXPECT_EQ(SysPumpMessages(), 0);
+    SDL_Event event = {};
+    if (close) {
+      event.type = SDL_WINDOWEVENT;
+      event.window.event = SDL_WINDOWEVENT_CLOSE;
+      event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(SysMainWindow()));
+    } else {
+      event.type = SDL_QUIT;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    EXPECT_NE(SysPumpMessages(), 0) << close;
+    EXPECT_NE(SysPumpMessages(), 0) << close;
+    uint8_t keys[256] = {};
+    EXPECT_EQ(InputReadKeyboard(keys), 0);  // no wait once quitting
+    SysEnd();
+    ASSERT_EQ(SysStart(), 0);  // a new start begins without the quit
+  }
 }
 
 TEST_F(SdlWindow, TheCaptionAndScaleReachTheWindow) {
