@@ -143,7 +143,8 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2 || strcmp(argv[1], "pack") != 0) return Usage();
   std::vector<std::string> positional;
-  const char* keyText = ZUMBELO_KEY_STRING;
+  static const char gameKey[] = {ZUMBELO_KEY_BYTES 0};
+  const char* keyText = gameKey;
   for (int i = 2; i < argc; i++) {
     if (strcmp(argv[i], "--key") == 0) {
       if (i + 1 >= argc) return Usage();
