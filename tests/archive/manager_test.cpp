@@ -1,0 +1,224 @@
+// The archive manager and router: which archive and which name inside each
+// path is routed to, the router cache, reference counts, closing idle and
+// all archives, and the library's start and end.
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "routing_fixture.h"
+
+namespace {
+
+using routing::GameFolder;
+
+struct RouteCase {
+  const char* path;     // relative to the game folder, or "@" + the rest for an absolute one
+  const char* archive;  // relative to the game folder; null = no archive serves it
+  std::u16string inside;
+};
+
+class Router : public GameFolder {
+ protected:
+  // Locates and releases; answers "archive|name inside" or "none".
+  std::string Route(const std::string& given) {
+    std::string path = given[0] == '@' ? root + "/" + given.substr(1) : given;
+    std::u16string wide = routing::Wide(path);
+    int slot = -99;
+    char name[InsideNameBytes];
+    memset(name, 0x7F, sizeof name);
+    if (LocateArchive(wide.c_str(), &slot, name) != 0) {
+      EXPECT_EQ(slot, -99) << "nothing is written on failure";
+      return "none";
+    }
+    std::string archive = SlotPath(slot);
+    if (archive.compare(0, root.size() + 1, root + "/") == 0) archive = archive.substr(root.size() + 1);
+    EXPECT_EQ(ReleaseArchive(slot), 0);
+    return archive + "|" + name;
+  }
+};
+
+TEST_F(Router, RoutesEachPathToItsArchiveAndNameInside) {
+  const RouteCase cases[] = {
+      {"data/se/spout.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"@data/se/spout.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"./data/./se/spout.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"data/texture/../se/spout.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"Animal/../data/se/spout.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"data//se///spout.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"data/se/spout.wav/", "data.bin", u"SE/SPOUT.WAV"},
+      {"data\\se\\spout.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"data/Se/SPOUT.wav", "data.bin", u"SE/SPOUT.WAV"},
+      {"data/ソ表/能.txt", "data.bin", u"ソ表/能.TXT"},
+      {"data/missing.png", "data.bin", u"MISSING.PNG"},
+      // The case of a directory is the file system's: there is no Data.bin.
+      {"Data/se/spout.wav", nullptr, u""},
+      {"Animal/list.txt", nullptr, u""},
+      // The last component is never tried as an archive.
+      {"data", nullptr, u""},
+      {"data.bin", nullptr, u""},
+      {"broken/x.txt", nullptr, u""},
+      {"outer/inner/a.txt", "outer.bin", u"INNER/A.TXT"},
+      {"data2/x.png", nullptr, u""},
+      {"/no/such/folder/x.png", nullptr, u""},
+  };
+  for (const RouteCase& c : cases) {
+    std::string expected = c.archive ? std::string(c.archive) + "|" + fixture::Cp932(c.inside) : "none";
+    EXPECT_EQ(Route(c.path), expected) << c.path;
+  }
+  // Every case again, now with the cache filled by the one before.
+  for (const RouteCase& c : cases) {
+    std::string expected = c.archive ? std::string(c.archive) + "|" + fixture::Cp932(c.inside) : "none";
+    EXPECT_EQ(Route(c.path), expected) << c.path << " (second round)";
+  }
+}
+
+TEST_F(Router, CacheServesLaterPathsWithoutProbingTheDisk) {
+  int first = -1, second = -1;
+  ASSERT_EQ(LocateArchive(u"data/se/spout.wav", &first, nullptr), 0);
+  std::string cached;
+  for (const char16_t* p = ArchiveManager.cachePath; *p; p++) cached += char(*p);
+  EXPECT_EQ(cached, root + "/data.bin");
+  EXPECT_EQ(ArchiveManager.cachePrefixBytes, int32_t((root.size() + 5) * 2));
+  EXPECT_EQ(ArchiveManager.cacheSlot, first);
+  // With the archive file gone from the disk the open archive still serves:
+  // the fast path opens nothing.
+  ASSERT_EQ(rename("data.bin", "moved.bin"), 0);
+  ASSERT_EQ(LocateArchive(u"data/bgm/title.mp3", &second, nullptr), 0);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(ArchiveManager.slots[first]->refCount, 2);
+  // A path under no archive leaves the cache as it was.
+  int none = -1;
+  EXPECT_EQ(LocateArchive(u"Animal/list.txt", &none, nullptr), -1);
+  EXPECT_EQ(ArchiveManager.cacheSlot, first);
+  EXPECT_EQ(ReleaseArchive(first), 0);
+  EXPECT_EQ(ReleaseArchive(first), 0);
+  EXPECT_EQ(ReleaseArchive(first), -1) << "no reference left to drop";
+  EXPECT_NE(ArchiveManager.slots[first], nullptr) << "an archive without references stays open";
+  // Once closed, the cached archive cannot be opened again: the locate fails
+  // without walking.
+  CloseIdleArchives(0);
+  EXPECT_EQ(LocateArchive(u"data/se/spout.wav", &none, nullptr), -1);
+}
+
+TEST_F(Router, AcquireSharesOneSlotPerArchiveFile) {
+  std::u16string path = routing::Wide(root + "/data.bin");
+  int a = AcquireArchive(path.c_str(), -1);
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(AcquireArchive(path.c_str(), a), a);
+  EXPECT_EQ(AcquireArchive(path.c_str(), (a + 1) % ArchiveSlotCount), a)
+      << "a wrong hint falls back to the scan";
+  EXPECT_EQ(AcquireArchive(path.c_str(), 999999), a);
+  EXPECT_EQ(ArchiveManager.slots[a]->refCount, 4);
+  EXPECT_EQ(ArchiveManager.archiveCount, 1);
+  // Exactly as on disk: another case names another (missing) file.
+  std::u16string other = routing::Wide(root + "/DATA.bin");
+  EXPECT_EQ(AcquireArchive(other.c_str(), -1), -1);
+  EXPECT_EQ(AcquireArchive(u"broken.bin", -1), -1);
+  EXPECT_EQ(ArchiveManager.archiveCount, 1);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(ReleaseArchive(a), 0);
+  EXPECT_EQ(ReleaseArchive(a), -1);
+  EXPECT_EQ(ReleaseArchive(-1), -1);
+  EXPECT_EQ(ReleaseArchive(ArchiveSlotCount), -1);
+}
+
+TEST_F(Router, CloseIdleClosesOnlyUnreferencedArchivesUnlessAll) {
+  std::u16string data = routing::Wide(root + "/data.bin");
+  std::u16string outer = routing::Wide(root + "/outer.bin");
+  std::u16string inner = routing::Wide(root + "/outer/inner.bin");
+  int a = AcquireArchive(data.c_str(), -1);
+  int b = AcquireArchive(outer.c_str(), -1);
+  int c = AcquireArchive(inner.c_str(), -1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(ArchiveManager.archiveCount, 3);
+  ReleaseArchive(a);
+  ReleaseArchive(c);
+  CloseIdleArchives(0);
+  EXPECT_EQ(ArchiveManager.archiveCount, 1);
+  EXPECT_EQ(ArchiveManager.slots[a], nullptr);
+  EXPECT_NE(ArchiveManager.slots[b], nullptr);
+  EXPECT_EQ(ArchiveManager.slots[c], nullptr);
+  // The next archive takes the lowest free slot.
+  int again = AcquireArchive(data.c_str(), -1);
+  EXPECT_EQ(again, a < c ? a : c);
+  CloseIdleArchives(1);
+  EXPECT_EQ(ArchiveManager.archiveCount, 0);
+  for (int i = 0; i < ArchiveSlotCount; i++) ASSERT_EQ(ArchiveManager.slots[i], nullptr);
+}
+
+TEST_F(Router, DefaultExtensionAndTheKeyStringInEffect) {
+  ArchiveExtension.length = 0;
+  ArchiveExtension.text[0] = 0;
+  routing::WriteArchive("pack.arc", {{u"x.txt", fixture::Text(50, 40)}});
+  int slot = -1;
+  ASSERT_EQ(LocateArchive(u"pack/x.txt", &slot, nullptr), 0);
+  EXPECT_EQ(SlotPath(slot), root + "/pack.arc");
+  ReleaseArchive(slot);
+  EXPECT_EQ(LocateArchive(u"data/se/spout.wav", &slot, nullptr), -1) << "data.bin is not a candidate now";
+  // An archive not open yet is opened with the key string set now: a wrong
+  // one fails its open, so nothing serves the path.
+  SetArchiveExtension(u"bin");
+  SetArchiveKeyString(u"not the key");
+  EXPECT_EQ(LocateArchive(u"outer/inner/a.txt", &slot, nullptr), -1);
+}
+
+TEST_F(Router, LongPathsAreTurnedAwayBeforeRouting) {
+  // An absolute form of more than 1535 units does not fit the router's
+  // buffers: no archive serves it and nothing is written past a buffer.
+  std::string longPath = "data/";
+  while (longPath.size() < 2000) longPath += "abcdefghij/";
+  longPath += "x.png";
+  int slot = -99;
+  EXPECT_EQ(LocateArchive(routing::Wide(longPath).c_str(), &slot, nullptr), -1);
+  EXPECT_EQ(slot, -99);
+  // Just inside the bound: routed, the name inside whole.
+  std::string fits = "data/";
+  while (root.size() + 1 + fits.size() + 20 < RouterPathUnits - 1) fits += "q/";
+  fits += "x.png";
+  char name[InsideNameBytes];
+  ASSERT_EQ(LocateArchive(routing::Wide(fits).c_str(), &slot, name), 0);
+  std::string inside = fits.substr(5);
+  for (char& ch : inside) ch = char(toupper(ch));
+  EXPECT_EQ(std::string(name), inside);
+  ReleaseArchive(slot);
+}
+
+TEST_F(Router, EndClosesEveryArchiveAndAnOpenAfterItStartsAgain) {
+  int slot = -1;
+  ASSERT_EQ(LocateArchive(u"data/se/spout.wav", &slot, nullptr), 0);
+  EXPECT_EQ(ArchiveManager.initialised, 1);
+  EXPECT_EQ(InitArchiveManager(), -1) << "already initialised";
+  SysEnd();
+  EXPECT_EQ(ArchiveManager.initialised, 0);
+  EXPECT_EQ(ArchiveManager.archiveCount, 0) << "closed with its reference still held";
+  EXPECT_EQ(ReleaseArchive(slot), -1);
+  // The table stays installed; its next open brings the manager back.
+  uint64_t handle = FileGetAccessTable()->open(u"data/se/spout.wav", 0, 1, 0);
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(ArchiveManager.initialised, 1);
+  EXPECT_EQ(RoutedIsInArchive(uint32_t(handle)), 1);
+  EXPECT_EQ(RoutedClose(uint32_t(handle)), 0);
+  ASSERT_EQ(SysStart(), 0);
+}
+
+TEST_F(Router, FirstUseFromManyThreadsAtOnce) {
+  SysEnd();
+  ASSERT_EQ(ArchiveManager.initialised, 0);
+  std::vector<std::thread> threads;
+  std::vector<uint64_t> handles(8, 0);
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([t, &handles] { handles[t] = RoutedOpen(u"data/se/get.wav", 0, 1, 0); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (uint64_t handle : handles) {
+    EXPECT_EQ(RoutedIsInArchive(uint32_t(handle)), 1);
+    EXPECT_EQ(RoutedClose(uint32_t(handle)), 0);
+  }
+  EXPECT_EQ(ArchiveManager.archiveCount, 1);
+  EXPECT_EQ(ArchiveManager.handleCount, 0);
+  ASSERT_EQ(SysStart(), 0);
+}
+
+}  // namespace
