@@ -40,6 +40,17 @@ bool OnADisplay() {
                                        << pb << "), expected (" << r << ", " << g << ", " << b << ")";
 }
 
+// The X window of a caption, or "" when there is none.
+std::string WindowOf(const std::string& caption) {
+  std::string id;
+  FILE* search = popen(("xdotool search --name '^" + caption + "$' 2>/dev/null").c_str(), "r");
+  if (!search) return id;
+  char line[64] = {};
+  if (fgets(line, sizeof line, search)) id = std::string(line, strcspn(line, "\n"));
+  pclose(search);
+  return id;
+}
+
 class SdlDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,13 +109,7 @@ TEST_F(SdlDisplay, TheHardwareRendererBlendsAsTheSoftwareOneDoes) {
 TEST_F(SdlDisplay, AKeyTappedByAnotherClientIsSeenOnce) {
   if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
   auto* window = static_cast<SDL_Window*>(SysMainWindow());
-  // The X window of ours, found by its caption.
-  std::string id;
-  FILE* search = popen(("xdotool search --name '^" + caption + "$' 2>/dev/null").c_str(), "r");
-  ASSERT_NE(search, nullptr);
-  char line[64] = {};
-  if (fgets(line, sizeof line, search)) id = std::string(line, strcspn(line, "\n"));
-  pclose(search);
+  std::string id = WindowOf(caption);
   ASSERT_FALSE(id.empty()) << "no window named " << caption;
   for (int i = 0; i < 50 && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS); i++) {
     (void)!system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
@@ -120,6 +125,58 @@ TEST_F(SdlDisplay, AKeyTappedByAnotherClientIsSeenOnce) {
   EXPECT_EQ(keys[ScanZ], 1);
   InputReadKeyboard(keys);
   EXPECT_EQ(keys[ScanZ], 0);
+}
+
+// Run as a separate program by the next case: opens a window of its own,
+// takes the focus from the test's window, and gives it back later.
+TEST(SdlDisplayFocusHelper, TakesTheFocusForAWhile) {
+  const char* other = getenv("ZUMBELO_FOCUS_HELPER");
+  if (!other || !OnADisplay()) GTEST_SKIP() << "only run by the focus test";
+  std::string caption = "zumbelo-focus-helper-" + std::to_string(getpid());
+  SysSetWindowCaption(Wide(caption).c_str());
+  ASSERT_EQ(SysStart(), 0) << SDL_GetError();
+  std::string own;
+  for (int i = 0; i < 100 && own.empty(); i++) {
+    SysPumpMessages();
+    own = WindowOf(caption);
+  }
+  ASSERT_FALSE(own.empty());
+  (void)!system(("xdotool windowfocus --sync " + own).c_str());
+  for (int i = 0; i < 80; i++) {
+    SysPumpMessages();
+    SysSleep(10);
+  }
+  (void)!system(("xdotool windowfocus --sync " + std::string(other)).c_str());
+  SysSleep(300);
+  SysEnd();
+}
+
+TEST_F(SdlDisplay, TheKeyboardWaitsWhileAnotherWindowIsActive) {
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  auto* window = static_cast<SDL_Window*>(SysMainWindow());
+  std::string id = WindowOf(caption);
+  ASSERT_FALSE(id.empty());
+  for (int i = 0; i < 50 && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS); i++) {
+    (void)!system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
+    SysPumpMessages();
+    SysSleep(20);
+  }
+  ASSERT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS, 0u);
+  std::string helper = "ZUMBELO_FOCUS_HELPER=" + id + " /proc/" + std::to_string(getpid()) +
+                       "/exe --gtest_filter=SdlDisplayFocusHelper.* >/dev/null 2>&1 &";
+  ASSERT_EQ(system(helper.c_str()), 0);
+  int lost = 0;
+  for (int i = 0; i < 500 && !lost; i++) {
+    SysPumpMessages();
+    lost = !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
+    SysSleep(10);
+  }
+  ASSERT_TRUE(lost) << "the helper never took the focus";
+  int start = TimeNowMs();
+  uint8_t keys[256];
+  EXPECT_EQ(InputReadKeyboard(keys), 0);  // returns once the focus is back
+  EXPECT_GE(TimeNowMs() - start, 300);
+  EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS, 0u);
 }
 
 TEST(SdlDisplayBox, TheBoxWaitsForAnAnswerAndTheTextIsOnStandardError) {
