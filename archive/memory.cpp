@@ -43,7 +43,8 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
 
   uint8_t* stored = nullptr;
   if (size < 4) goto fail;
-  ReadArchiveHeader(image, &archive->header);  // only magic and version are looked at yet
+  archive->header.magic = LoadLe16(image);
+  archive->header.version = LoadLe16(image + 2);
   if (!IsArchiveHeader(&archive->header) || size < (int64_t)ArchiveHeaderSize) goto fail;
   ReadArchiveHeader(image, &archive->header);
   archive->noKey = (archive->header.flags & ArchiveFlagNoKey) ? 1 : 0;

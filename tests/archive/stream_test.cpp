@@ -113,9 +113,8 @@ TEST(EntryStreams, HuffmanInPartDecodesAroundTheTargetsEdges) {
   // one-byte middle, under 3072 with the tail overlapping its new place.
   std::vector<fixture::File> files;
   for (size_t n : {0u, 1u, 2047u, 2048u, 2049u, 2050u, 2500u, 3071u, 3072u, 3073u, 10000u}) {
-    std::u16string size(std::to_string(n).begin(), std::to_string(n).end());
     std::string digits = std::to_string(n);
-    size.assign(digits.begin(), digits.end());
+    std::u16string size(digits.begin(), digits.end());
     files.push_back({u"SKEWED/" + size, fixture::Skewed(n, (uint32_t)n)});
     files.push_back({u"TEXT/" + size, fixture::Text(n * 4, (uint32_t)n)});
   }
