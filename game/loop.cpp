@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archive/manager.h"
 #include "archive/settings.h"
 #include "game/hud.h"
 #include "game/loading.h"
@@ -254,6 +255,9 @@ void GameShutDown(void) {
 }
 
 int GameMain(void) {
+  // Every file the library opens from its start on is routed: what data.bin
+  // holds comes from it, the rest from plain files.
+  SysSetFileLayer(ArchiveLayerStart, ArchiveLayerEnd);
   if (GameStartUp() != 0) return -1;
   for (;;) {
     SysApiLock();
