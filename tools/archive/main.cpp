@@ -1,6 +1,7 @@
 // zumbelo-archive: packs a folder tree into an archive.
 //
 //   zumbelo-archive pack <folder> <archive> [--key <text>]
+//   zumbelo-archive list | extract ...  (list_extract.cpp)
 //
 // The folder's contents become the archive's root. The key string is the
 // game's own unless --key gives another; it is turned into code page 932
@@ -24,6 +25,7 @@
 #include "archive/settings.h"
 #include "archive/writer.h"
 #include "platform/platform.h"
+#include "tools/archive/list_extract.h"
 
 namespace {
 
@@ -134,13 +136,18 @@ struct Walker {
 };
 
 int Usage() {
-  fprintf(stderr, "usage: zumbelo-archive pack <folder> <archive> [--key <text>]\n");
+  fprintf(stderr,
+          "usage: zumbelo-archive pack <folder> <archive> [--key <text>]\n"
+          "       zumbelo-archive list <archive> [--key <text>]\n"
+          "       zumbelo-archive extract <archive> <folder> [--key <text>]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && strcmp(argv[1], "list") == 0) return ListArchiveCommand(argc - 2, argv + 2);
+  if (argc >= 2 && strcmp(argv[1], "extract") == 0) return ExtractArchiveCommand(argc - 2, argv + 2);
   if (argc < 2 || strcmp(argv[1], "pack") != 0) return Usage();
   std::vector<std::string> positional;
   static const char gameKey[] = {ZUMBELO_KEY_BYTES 0};

@@ -1,0 +1,127 @@
+// zumbelo-archive list and extract: the listing of every entry with its
+// sizes and coding, an extracted tree equal to what was packed (double-byte
+// names and empty directories included), and the failures a user meets:
+// another key, a file that is no archive, a missing file, and an archive
+// whose names would leave the folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "archive_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+
+std::string BinaryDir() {
+  const char* dir = getenv("ZUMBELO_BINARY_DIR");
+  return dir != nullptr ? dir : "../..";
+}
+
+int RunTool(const std::string& arguments, std::string* output) {
+  std::string command = BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  char buffer[512];
+  output->clear();
+  while (fgets(buffer, sizeof(buffer), p) != nullptr) *output += buffer;
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Bytes Load(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::vector<char> out(text.size() * 4 + 8);
+  StrConvert(text.c_str(), -1, WideEncoding, out.data(), (int64_t)out.size(), EncodingUtf8);
+  return out.data();
+}
+
+class ListExtract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CharInitCodes();
+    root = fs::temp_directory_path() / ("list_extract_test_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    files = fixture::StandardFiles();
+    archive = (root / "data.bin").string();
+    Bytes image = fixture::Build(files, "tool key");
+    std::ofstream(archive, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  fs::path root;
+  std::string archive;
+  std::vector<fixture::File> files;
+};
+
+TEST_F(ListExtract, ListsEveryEntry) {
+  std::string out;
+  ASSERT_EQ(RunTool("list " + archive + " --key 'tool key'", &out), 0) << out;
+  EXPECT_NE(out.find("TEXTURE/\t0\t0\tdirectory\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("TEXTURE/TitleLogo.png\t3000\t3000\tplain\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("empty.txt\t0\t0\tplain\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("SE/get.wav\t20000\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\tlz+huffman\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(Utf8(u"ソ表/能.txt") + "\t300\t"), std::string::npos) << out;
+  for (const fixture::File& f : files) EXPECT_NE(out.find(Utf8(f.path)), std::string::npos) << Utf8(f.path);
+}
+
+TEST_F(ListExtract, ExtractsTheTreeAsPacked) {
+  std::string out;
+  fs::path folder = root / "out";
+  ASSERT_EQ(RunTool("extract " + archive + " " + folder.string() + " --key 'tool key'", &out), 0) << out;
+  for (const fixture::File& f : files) {
+    fs::path path = folder / fs::u8path(Utf8(f.path));
+    if (f.dir) {
+      EXPECT_TRUE(fs::is_directory(path)) << path;
+    } else {
+      EXPECT_EQ(Load(path), f.data) << path;
+    }
+  }
+}
+
+TEST_F(ListExtract, FailuresSayWhyAndEndWithStatusOne) {
+  std::string out;
+  EXPECT_EQ(RunTool("list " + archive + " --key 'other key'", &out), 1);
+  EXPECT_NE(out.find("damaged or was packed with another key"), std::string::npos) << out;
+  EXPECT_EQ(RunTool("extract " + archive + " " + (root / "x").string(), &out), 1);
+  EXPECT_NE(out.find("another key"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(root / "x"));
+  std::ofstream(root / "text.txt") << "not an archive at all";
+  EXPECT_EQ(RunTool("list " + (root / "text.txt").string(), &out), 1);
+  EXPECT_NE(out.find("is not an archive"), std::string::npos) << out;
+  EXPECT_EQ(RunTool("list " + (root / "missing.bin").string(), &out), 1);
+  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+  EXPECT_EQ(RunTool("list", &out), 2);
+  EXPECT_EQ(RunTool("extract " + archive, &out), 2);
+}
+
+TEST_F(ListExtract, NamesThatWouldLeaveTheFolderAreRefused) {
+  // An archive the writer would not make: the name AB patched into "..".
+  Bytes image =
+      fixture::Build({{u"AB/C.TXT", fixture::Text(10, 1)}}, nullptr, ArchiveFlagNoKey | ArchiveFlagRawTable);
+  uint64_t table = LoadLe64(image.data() + 16);
+  std::string block(image.begin() + table, image.end());
+  size_t at = block.find(std::string("AB\0\0AB\0\0", 8));
+  ASSERT_NE(at, std::string::npos);
+  uint8_t* record = image.data() + table + at - 4;
+  StoreLe16(record + 2, '.' + '.');
+  memcpy(record + 4, "..\0\0..\0\0", 8);
+  std::string evil = (root / "evil.bin").string();
+  std::ofstream(evil, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
+  std::string out;
+  EXPECT_EQ(RunTool("extract " + evil + " " + (root / "in" / "deep").string() + " --key x", &out), 1) << out;
+  EXPECT_NE(out.find("not a name"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(root / "in" / "C.TXT"));
+}
+
+}  // namespace
