@@ -94,11 +94,15 @@ int FileFullPath(const char16_t* path, char16_t* out, int64_t outBytes) {
     }
     start = end + 1;
   }
-  std::u16string result;
+  // Joined unit by unit: GCC 12 misreads the bounds of string appends here.
+  size_t length = 0;
+  for (const std::u16string& part : parts) length += 1 + part.size();
+  std::u16string result(length, u'/');
+  size_t at = 0;
   for (const std::u16string& part : parts) {
-    result += u'/';
-    result += part;
+    at++;
+    for (char16_t unit : part) result[at++] = unit;
   }
-  if (result.empty()) result = u"/";
+  if (parts.empty()) result.assign(1, u'/');
   return StoreBounded(result, out, outBytes);
 }

@@ -15,6 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "game/state.h"
+#include "platform/fake/fake.h"
+#include "platform/platform.h"
+
 namespace {
 
 std::string ReadText(const std::string& path) {
