@@ -1,0 +1,489 @@
+#!/usr/bin/env bash
+# The end-to-end cases: `cases.sh <case>` runs one of them on the X server
+# that the driver (run.sh) has started. Each plays the real program in its own
+# copy of the staged game, through key presses to its window, and exits 0
+# when every check held.
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+
+HIGHLIGHT=80,200,255
+GOLD=252,176,63
+FADE_WAIT=1.2 # a fade-out, the switch and most of the fade-in
+
+# Items of the main menu, the mode and the ranking menus: MediumFont lines
+# from y 300 in steps of 50.
+item_rect() { echo "300 $((300 + 50 * $1)) 680 44"; }
+expect_highlight() {
+  local name=$1 item=$2
+  # shellcheck disable=SC2046
+  expect_colour_in "$name" $(item_rect "$item") "$HIGHLIGHT" 100
+}
+
+launch() {
+  start_game
+  find_window 10 || die "no window"
+  focus
+  wait_title 20
+}
+
+# The screen of a game in progress shows the mode's frame at its corners.
+expect_frame() {
+  local name=$1 frame=$2
+  expect_texture_at "$name" "$E2E_ASSETS/texture/frame$frame.png" 5 5
+  expect_texture_at "$name" "$E2E_ASSETS/texture/frame$frame.png" 1275 715
+  expect_texture_at "$name" "$E2E_ASSETS/texture/frame$frame.png" 640 5
+}
+
+# Title to every menu, every ranking, each animal set with each mode, moves,
+# turns, drops, pause and resume, quitting to the title, and ending from the
+# main menu with status 0.
+case_menus() {
+  setup_game menus
+  launch
+  shot title
+  expect_texture_at title "$E2E_ASSETS/texture/titlebackground.png" 5 600
+  keys Return
+  sleep 0.3
+  shot main_menu
+  expect_highlight main_menu 0
+  keys Down
+  sleep 0.2
+  shot main_menu_ranking
+  expect_highlight main_menu_ranking 1
+  keys Return
+  sleep 0.3
+  shot ranking_menu
+  expect_highlight ranking_menu 0
+  local mode
+  for mode in 0 1 2; do
+    local names=(easy normal hard)
+    keys Return
+    sleep 0.3
+    shot "ranking_${names[$mode]}_empty"
+    # Place 1 in its gold: the heading, ten rows, "Enterキーで戻る".
+    expect_colour_in "ranking_${names[$mode]}_empty" 200 258 880 30 "$GOLD" 100
+    keys Return
+    sleep 0.2
+    [ $mode -lt 2 ] && keys Down
+  done
+  keys Down Return # 戻る: the main menu with ハイスコアランキング highlighted
+  sleep 0.3
+  shot main_menu_back
+  expect_highlight main_menu_back 1
+  keys Up Return
+  sleep 0.3
+  shot animal_select
+  keys x # back to the main menu
+  sleep 0.3
+  shot main_menu_from_animals
+  expect_highlight main_menu_from_animals 0
+  # おしまい
+  keys Down Down Return
+  wait_exit 5
+  expect_status 0 "ending from the main menu"
+  [ -s "$GAME_DIR/save.dat" ] || fail "no save.dat after the run"
+}
+
+# Each animal set with each mode (set i with mode i): the rules, a game with
+# moves, turns and a drop, pause and resume, quitting to the title.
+case_play() {
+  setup_game play
+  launch
+  keys Return
+  sleep 0.2
+  local set
+  for set in 0 1 2; do
+    keys Return
+    sleep 0.3
+    for _ in $(seq 1 $set); do keys Down; done
+    keys Return
+    sleep 0.3
+    [ $set -eq 0 ] && shot mode_select
+    for _ in $(seq 1 $set); do keys Down; done
+    sleep 0.2
+    [ $set -eq 2 ] && shot mode_select_hard && expect_highlight mode_select_hard 2
+    keys Return
+    sleep 0.3
+    [ $set -eq 0 ] && shot rules
+    keys Return
+    # Fade, then the first pair's countdown of one second.
+    sleep 2.2
+    keys Left Left z x x Right
+    [ $set -eq 0 ] && keys Left Left Left Left z
+    sleep 0.3
+    shot "game_set${set}_mode${set}"
+    expect_frame "game_set${set}_mode${set}" $((set + 1))
+    # A drop: Down held for a moment.
+    xdotool keydown --window "$GAME_WIN" Down
+    sleep 0.6
+    xdotool keyup --window "$GAME_WIN" Down
+    sleep 1.2
+    keys Tab
+    sleep 0.4
+    shot "pause_mode${set}"
+    sleep 0.5
+    # Paused: the picture stands still.
+    grab "$GAME_DIR/still.png"
+    if [ "$(compare -metric AE "$E2E_SCREENS/pause_mode${set}.png" "$GAME_DIR/still.png" null: 2>&1)" != 0 ]; then
+      fail "the paused game moved"
+    fi
+    keys Tab # resume
+    sleep 0.5
+    [ $set -eq 0 ] && shot game_resumed
+    keys Tab p
+    sleep "$FADE_WAIT"
+    wait_title 5
+    [ $set -eq 0 ] && shot title_after_quit
+    running || die "the game ended while playing"
+    keys Return
+    sleep 0.2
+  done
+  keys Escape
+  wait_exit 5
+  expect_status 0 "Escape on the main menu"
+}
+
+# A whole game to its end, in Hard with Down held: the score in the ranking
+# and in save.dat after the program ended, and the ranking kept by the next
+# run.
+case_game_over() {
+  setup_game game_over
+  launch
+  # The empty Hard ranking first, then a Hard game with the third set.
+  keys Return Down Return Down Down Return
+  sleep 0.3
+  shot ranking_hard_before
+  keys Return Down Return Up Return Down Down Return Down Down Return Return
+  sleep 2.0
+  xdotool keydown --window "$GAME_WIN" Down
+  # The game-over wait is 150 frames; the banner shows during it.
+  local deadline=$((SECONDS + 60)) over=0
+  while [ $SECONDS -lt $deadline ]; do
+    running || die "the game ended during play"
+    # Move the pairs about a little so that animals meet and score.
+    xdotool key --window "$GAME_WIN" Left
+    sleep 0.4
+    xdotool key --window "$GAME_WIN" Right Right
+    sleep 0.4
+    grab "$GAME_DIR/probe.png"
+    # Game over is seen by the title-style fade starting, or the banner: wait
+    # for the ranking instead, whose heading is white on the menu panel.
+    if [ "$(count_probe_gold)" -gt 100 ]; then
+      over=1
+      break
+    fi
+  done
+  xdotool keyup --window "$GAME_WIN" Down
+  [ $over -eq 1 ] || die "no ranking within 60 s of play"
+  sleep 1.0
+  shot ranking_hard_after_game
+  keys Escape
+  wait_exit 5
+  expect_status 0 "Escape on the ranking"
+  local size score
+  size=$(stat -c %s "$GAME_DIR/save.dat")
+  [ "$size" = 970 ] || fail "save.dat is $size bytes"
+  [ "$(head -c 8 "$GAME_DIR/save.dat")" = SAVEZBG0 ] || fail "save.dat lacks its magic"
+  score=$(saved_score "$GAME_DIR/save.dat" 0 2)
+  note "score of the game: $score"
+  [ "$score" -gt 0 ] || fail "save.dat holds no Hard score ($score)"
+  [ "$(saved_score "$GAME_DIR/save.dat" 0 0)" = 0 ] || fail "an Easy score appeared"
+  [ "$(saved_score "$GAME_DIR/save.dat" 1 2)" = 0 ] || fail "a second Hard score appeared"
+  cp "$GAME_DIR/save.dat" "$GAME_DIR/save.first"
+
+  # Again: the ranking is kept.
+  start_game
+  find_window 10 || die "no window on the second run"
+  focus
+  wait_title 20
+  keys Return Down Return Down Down Return
+  sleep 0.4
+  shot ranking_hard_kept
+  # The score row of place 1 reads as in the first run's ranking.
+  local a b
+  a=$(convert "$E2E_SCREENS/ranking_hard_after_game.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
+  b=$(convert "$E2E_SCREENS/ranking_hard_kept.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
+  [ "$a" = "$b" ] || fail "place 1 of the Hard ranking differs in the second run"
+  b=$(convert "$E2E_SCREENS/ranking_hard_before.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
+  [ "$a" != "$b" ] || fail "place 1 of the Hard ranking shows the empty row after a game"
+  keys Escape
+  wait_exit 5
+  expect_status 0 "Escape on the second run"
+  cmp -s "$GAME_DIR/save.dat" "$GAME_DIR/save.first" || fail "save.dat changed without a game"
+}
+
+# Gold pixels of place 1 in the probe: the ranking is shown.
+count_probe_gold() {
+  cp "$GAME_DIR/probe.png" "$E2E_SCREENS/.probe.png"
+  count_colour .probe 200 258 880 30 "$GOLD"
+}
+
+# Escape in a game ends the program with status 0, and nothing is saved.
+case_escape() {
+  setup_game escape
+  launch
+  keys Return Return Return Return Return
+  sleep 2.0
+  keys Left
+  running || die "the game ended early"
+  cp "$GAME_DIR/save.dat" "$GAME_DIR/save.first"
+  keys Escape
+  wait_exit 5
+  expect_status 0 "Escape in a game"
+  cmp -s "$GAME_DIR/save.dat" "$GAME_DIR/save.first" || fail "Escape wrote save.dat"
+}
+
+# Closing the window ends the program with status 0; a second copy started
+# meanwhile reports and ends with 255 while the first runs on.
+case_window_close() {
+  setup_game window_close
+  launch
+  local first_pid=$GAME_PID first_win=$GAME_WIN first_dir=$GAME_DIR
+  # A second copy from a copy of its own, sharing the lock's folder.
+  setup_game second_copy
+  (cd "$GAME_DIR" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$first_dir/run" \
+    ./zumbelo >out.txt 2>err.txt) &
+  GAME_PID=$!
+  GAME_WIN=$first_win
+  wait_exit 10
+  expect_status 255 "the second copy"
+  expect_report "Direct3Dの初期化に失敗しました。"
+  GAME_DIR=$first_dir GAME_PID=$first_pid GAME_WIN=$first_win
+  running || die "the first copy ended with the second"
+  keys Return
+  sleep 0.3
+  shot main_menu_after_second
+  expect_highlight main_menu_after_second 0
+  xdotool windowclose "$GAME_WIN" || die "xdotool windowclose"
+  wait_exit 5
+  expect_status 0 "closing the window"
+}
+
+# --- Damage --------------------------------------------------------------
+
+# Starts the copy and expects a report with <text> and status 255.
+expect_fatal() {
+  local what=$1 text=$2
+  wait_exit "${3:-20}"
+  note "$what: status $GAME_STATUS, stderr: $(tr '\n' ' ' <"$GAME_DIR/err.txt" | head -c 300)"
+  expect_status 255 "$what"
+  [ -n "$text" ] && expect_report "$text"
+}
+
+# The title, then ゲームスタート: the catalogue is read there.
+to_animal_select() {
+  launch
+  keys Return Return
+}
+
+# Starts a game with set 0 in Easy.
+to_game() {
+  to_animal_select
+  keys Return Return Return
+}
+
+case_archive_missing() {
+  setup_game archive_missing
+  rm -f "$GAME_DIR/data.bin"
+  start_game
+  expect_fatal "data.bin missing" "data.bin ファイルが見つかりませんでした。" 10
+  expect_report "ゲームを動作させるにはdata.bin のファイルが必要です。"
+  [ -e "$GAME_DIR/save.dat" ] && fail "save.dat was made without data.bin"
+}
+
+# Whatever the archive holds, the program either plays (the plain files
+# serving, when they are there) or ends with a report; never a crash or hang.
+archive_outcome() {
+  local what=$1
+  start_game
+  find_window 10 || true
+  local deadline=$((SECONDS + 20)) titled=0
+  local colour
+  colour=$(pixel "$E2E_ASSETS/texture/titlebackground.png" 5 600)
+  while running && [ $SECONDS -lt $deadline ]; do
+    if [ -s "$GAME_DIR/err.txt" ]; then break; fi
+    if [ -n "$GAME_WIN" ] && grab "$GAME_DIR/probe.png" && same_colour "$(pixel "$GAME_DIR/probe.png" 5 600)" "$colour"; then
+      titled=1
+      break
+    fi
+    sleep 0.3
+  done
+  if [ $titled -eq 1 ]; then
+    if has_plain_assets; then
+      note "$what: the plain files served; the game reached its title"
+      focus
+      keys Escape
+      wait_exit 5
+      expect_status 0 "$what, ended with Escape"
+    else
+      fail "$what: the title came up with only a damaged archive to read"
+      stop_game
+    fi
+  else
+    expect_fatal "$what" "Zumbelo: "
+    has_plain_assets && fail "$what: a report although the plain files are there"
+  fi
+}
+
+case_archive_truncated() {
+  setup_game archive_truncated
+  if pack_archive "$E2E_ASSETS"; then
+    local size
+    size=$(stat -c %s "$GAME_DIR/data.bin")
+    truncate -s $((size / 2)) "$GAME_DIR/data.bin"
+  else
+    printf 'DX' >"$GAME_DIR/data.bin"
+  fi
+  archive_outcome "data.bin truncated"
+}
+
+case_archive_junk() {
+  setup_game archive_junk
+  pack_archive "$E2E_ASSETS" || true
+  head -c 200000 /dev/urandom >"$GAME_DIR/data.bin"
+  archive_outcome "data.bin of junk"
+}
+
+case_archive_other_key() {
+  setup_game archive_other_key
+  pack_archive "$E2E_ASSETS" --key "NotTheGamesKey1" || {
+    note "no packer: nothing to test"
+    exit 77
+  }
+  archive_outcome "data.bin packed with another key"
+}
+
+# An asset missing from data.bin (and from the plain files): the sound-effect
+# report.
+case_asset_missing() {
+  setup_game asset_missing
+  local data="$E2E_WORK/asset_missing_data"
+  rm -rf "$data"
+  cp -a "$E2E_ASSETS" "$data"
+  rm -f "$data/se/get.mp3"
+  if ! pack_archive "$data"; then
+    rm -f "$GAME_DIR/data/se/get.mp3"
+  fi
+  rm -f "$GAME_DIR/data/se/get.mp3"
+  start_game
+  expect_fatal "data/se/get.mp3 missing" "効果音データの読み込みに失敗しました。"
+  [ -s "$GAME_DIR/save.dat" ] && fail "save.dat was made although loading failed"
+}
+
+case_save_corrupt() {
+  setup_game save_corrupt
+  printf 'SAVEZBGX\x11\x01' >"$GAME_DIR/save.dat"
+  start_game
+  expect_fatal "save.dat corrupt" "セーブデータの読み込みに失敗しました。
+エラー コード0"
+  [ "$(head -c 8 "$GAME_DIR/save.dat")" = SAVEZBGX ] || fail "the corrupt save.dat was rewritten"
+}
+
+# A read-only save.dat: it cannot be opened for updating, so the game's
+# write fails at once when loading ends (the write-failure report). Root
+# ignores the permission bits, so the game runs as nobody when we are root.
+as_player() {
+  if [ "$(id -u)" = 0 ]; then
+    chown -R nobody "$GAME_DIR"
+    # The X server's cookie, readable by the player.
+    cp "${XAUTHORITY:-$HOME/.Xauthority}" "$GAME_DIR/run/Xauthority"
+    chown nobody "$GAME_DIR/run/Xauthority"
+    (cd "$GAME_DIR" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      env HOME="$GAME_DIR" XAUTHORITY="$GAME_DIR/run/Xauthority" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$GAME_DIR/run" \
+      ./zumbelo >out.txt 2>err.txt) &
+    GAME_PID=$!
+  else
+    start_game
+  fi
+}
+
+case_save_readonly() {
+  setup_game save_readonly
+  # A score in the file, so that what is kept can be checked.
+  printf 'SAVEZBG0\x11\x01' >"$GAME_DIR/save.dat"
+  head -c 960 /dev/zero >>"$GAME_DIR/save.dat"
+  chmod 444 "$GAME_DIR/save.dat"
+  cp "$GAME_DIR/save.dat" "$GAME_DIR/save.first"
+  as_player
+  expect_fatal "save.dat read-only" "セーブデータの書き込みに失敗しました。
+エラー コード0"
+  cmp -s "$GAME_DIR/save.dat" "$GAME_DIR/save.first" || fail "the read-only save.dat changed"
+}
+
+case_save_readonly_folder() {
+  setup_game save_readonly_folder
+  chmod 555 "$GAME_DIR"
+  as_player
+  expect_fatal "save.dat in a read-only folder" "セーブデータの書き込みに失敗しました。
+エラー コード0"
+  chmod 755 "$GAME_DIR"
+  [ -e "$GAME_DIR/save.dat" ] && fail "save.dat appeared in the read-only folder"
+}
+
+# Animal/list.txt damaged: code 0 missing, 1 no byte-order mark, 2 no line
+# end, 3 an odd number of line ends.
+case_list_damage() {
+  local variant=$1 code
+  setup_game "list_$variant"
+  local list="$GAME_DIR/Animal/list.txt"
+  case $variant in
+    missing) rm -f "$list"; code=0 ;;
+    no_mark) printf 'forest\r\nx\r\n' | iconv -f UTF-8 -t UTF-16LE >"$list"; code=1 ;;
+    no_line_end) printf '\xff\xfe'  >"$list"; printf 'forest' | iconv -f UTF-8 -t UTF-16LE >>"$list"; code=2 ;;
+    odd) { printf '\xff\xfe'; printf 'forest\r\nもり\r\nsea' | iconv -f UTF-8 -t UTF-16LE; } >"$list"; code=3 ;;
+  esac
+  to_animal_select
+  expect_fatal "Animal/list.txt $variant" "アニマルデータの読み込みに失敗しました。
+エラー コード$code"
+}
+
+case_set_missing() {
+  setup_game set_missing
+  rm -rf "$GAME_DIR/Animal/sea"
+  to_animal_select
+  expect_fatal "a set folder missing" "アニマルデータの読み込みに失敗しました。
+エラー コード4"
+  # The box with the tested path comes first.
+  local path_line code_line
+  path_line=$(grep -n "Animal/sea" "$GAME_DIR/err.txt" | head -1 | cut -d: -f1)
+  code_line=$(grep -n "エラー コード4" "$GAME_DIR/err.txt" | head -1 | cut -d: -f1)
+  if [ -z "$path_line" ] || [ "$path_line" -ge "$code_line" ]; then
+    fail "the missing folder's path is not reported before the code"
+  fi
+}
+
+case_parts_size() {
+  setup_game parts_size
+  convert -size 768x65 xc:red "PNG32:$GAME_DIR/Animal/forest/Parts.png"
+  to_animal_select
+  sleep 0.3
+  running || die "the game ended when the catalogue was read"
+  keys Return Return Return
+  expect_fatal "Parts.png of 768 x 65" "アニマルデータの読み込みに失敗しました。
+エラー コード6"
+}
+
+case_background_junk() {
+  setup_game background_junk
+  mkdir -p "$GAME_DIR/background-image"
+  echo "not a picture" >"$GAME_DIR/background-image/background.png"
+  to_game
+  sleep 2.0
+  running || die "the game ended with a junk background image"
+  shot game_background_junk
+  expect_frame game_background_junk 1
+  keys Escape
+  wait_exit 5
+  expect_status 0 "Escape after the junk background"
+}
+
+name=${1:?usage: cases.sh <case>}
+shift
+"case_$name" "$@"
+stop_game
+if [ "$E2E_FAILED" -ne 0 ]; then
+  [ -n "$GAME_DIR" ] && [ -f "$GAME_DIR/err.txt" ] && sed 's/^/e2e: stderr: /' "$GAME_DIR/err.txt" >&2
+  exit 1
+fi
+note "$name: passed"
