@@ -9,9 +9,11 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -22,6 +24,25 @@ namespace {
 std::u16string Wide(const std::string& text) {
   return std::u16string(text.begin(), text.end());
 }
+
+// The lock files of this process's starts go to a folder of its own, removed
+// when the tests end.
+class LockFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/zumbelo-locks-XXXXXX";
+    if (mkdtemp(pattern)) {
+      folder = pattern;
+      setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  std::string folder;
+};
+[[maybe_unused]] ::testing::Environment* const lockFolder =
+    ::testing::AddGlobalTestEnvironment(new LockFolder);
 
 std::u16string UniqueCaption(const char* what) {
   return Wide(std::string("zumbelo-") + what + "-" + std::to_string(getpid()));
@@ -114,6 +135,38 @@ TEST(SdlSys, AStartWithoutAUsableDisplayFails) {
     return answer == -1 && again == 0 ? 0 : 1;
   };
   EXPECT_EQ(InChild(start), 0);
+}
+
+TEST(SdlSys, TheLockFileIsPrivateAndNamedAfterTheCaption) {
+  std::string caption = "zumbelo-lockfile-" + std::to_string(getpid());
+  char pattern[] = "/tmp/zumbelo-lockplace-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern, saved = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  SysSetWindowCaption(Wide(caption).c_str());
+  // In the user's runtime folder.
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  ASSERT_EQ(SysStart(), 0) << SDL_GetError();
+  struct stat info;
+  ASSERT_EQ(lstat((dir + "/" + caption + ".lock").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  SysEnd();
+  // Without one, in the temporary folder with the user id in the name.
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", dir.c_str(), 1);
+  std::string fallback = dir + "/" + caption + "-" + std::to_string(getuid()) + ".lock";
+  ASSERT_EQ(SysStart(), 0) << SDL_GetError();
+  EXPECT_EQ(lstat(fallback.c_str(), &info), 0);
+  SysEnd();
+  // A symbolic link in the lock file's place is not followed.
+  unlink(fallback.c_str());
+  ASSERT_EQ(symlink((dir + "/target").c_str(), fallback.c_str()), 0);
+  EXPECT_EQ(SysStart(), 0);
+  SysEnd();
+  EXPECT_NE(access((dir + "/target").c_str(), F_OK), 0);
+  unsetenv("TMPDIR");
+  if (!saved.empty()) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  std::filesystem::remove_all(dir);
 }
 
 class SdlWindow : public ::testing::Test {
