@@ -42,6 +42,9 @@ std::u16string FakeQueuedPath(int handle);
 // (the library is ending).
 void FakeDiscardLoads();
 
+// SysExit tells the loader module the status the process ends with.
+void FakeNoteExitStatus(int status);
+
 std::u16string FakeText(const char16_t* text);
 
 // Each module back to its state at process start.

@@ -13,11 +13,13 @@
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,8 @@ struct PendingLoad {
 
 std::deque<PendingLoad> pending;
 int manualMode = 0;
+pid_t poolOwner = 0;  // the process whose loader threads hold the waiting loads
+int exitStatus = 0;
 std::mutex gateMutex;
 std::condition_variable gateWake;
 
@@ -58,6 +62,12 @@ void SetGate(Gate& gate, int state) {
     gate.state = state;
   }
   gateWake.notify_all();
+}
+
+// The loader threads run only while manual loads wait: once the last one is
+// done they are joined, so a test that forks (death tests) rarely finds any.
+void StopPoolWhenIdle() {
+  if (pending.empty()) AsyncShutdown();
 }
 
 bool IsDone(const Gate& gate) {
@@ -83,6 +93,7 @@ void Forget(int handle) {
       AsyncPoll();
       std::this_thread::yield();
     }
+    StopPoolWhenIdle();
     return;
   }
 }
@@ -137,6 +148,23 @@ void* FinishLoad(void* ctx) {
   return object;
 }
 
+// A test may end with loads still waiting at their gates: the threads are
+// sent back and joined before the process ends. A forked child (a death
+// test) has none of its parent's threads: joining them would never return,
+// and the pool's thread objects would end the process when destroyed. The
+// child therefore ends here, once the exit handlers registered after this
+// one (the test's own) have run, with the status passed to SysExit.
+void JoinAtExit() {
+  if (pending.empty()) return;
+  if (getpid() != poolOwner) {
+    fflush(nullptr);
+    _exit(exitStatus);
+  }
+  for (const PendingLoad& load : pending) SetGate(*load.gate, GateCancelled);
+  pending.clear();
+  AsyncShutdown();
+}
+
 void DiscardLoad(void* ctx) {
   auto* load = static_cast<ManualLoad*>(ctx);
   MarkDone(*load->gate);
@@ -149,13 +177,12 @@ int Load(const char16_t* path, int kind) {
   int handle = HandleCreate(kind, nullptr, HandleLoading);
   if (handle == -1) return -1;
   if (AsyncIsEnabled() && manualMode) {
-    // A test may end with loads waiting at their gates: send the loader
-    // threads back and join them before the process ends.
     static bool joinAtExit = false;
     if (!joinAtExit) {
       joinAtExit = true;
-      atexit(FakeDiscardLoads);
+      atexit(JoinAtExit);
     }
+    if (pending.empty()) poolOwner = getpid();
     auto gate = std::make_shared<Gate>();
     pending.push_back(PendingLoad{handle, gate, name});
     AsyncSubmit(handle,
@@ -174,6 +201,10 @@ int Load(const char16_t* path, int kind) {
 }
 
 }  // namespace
+
+void FakeNoteExitStatus(int status) {
+  exitStatus = status;
+}
 
 void FakeEnsureDeleters() {
   static bool registered = false;
@@ -216,9 +247,11 @@ int FakeAsyncCompleteNext() {
   // the load here. No other load can finish meanwhile: all wait at gates.
   for (;;) {
     AsyncPoll();
-    if (HandleGetState(load.handle) != HandleLoading) return 0;
+    if (HandleGetState(load.handle) != HandleLoading) break;
     std::this_thread::yield();
   }
+  StopPoolWhenIdle();
+  return 0;
 }
 
 void FakeAsyncCompleteAll() {
@@ -260,7 +293,10 @@ int FakeWritePng(const char* path, int width, int height, uint32_t rgba) {
   for (int x = 0; x < width; x++) {
     for (int shift = 24; shift >= 0; shift -= 8) row.push_back(png_byte(rgba >> shift));
   }
-  FILE* file = fopen(path, "wb");
+  // Written beside the target and renamed over it, so tests running at the
+  // same time in one folder never read a half-written fixture.
+  std::string temporary = std::string(path) + ".part" + std::to_string(getpid());
+  FILE* file = fopen(temporary.c_str(), "wb");
   if (!file) return -1;
   int result = -1;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -270,5 +306,7 @@ int FakeWritePng(const char* path, int width, int height, uint32_t rgba) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
   }
   if (fclose(file) != 0) result = -1;
+  if (result == 0 && rename(temporary.c_str(), path) != 0) result = -1;
+  if (result != 0) remove(temporary.c_str());
   return result;
 }

@@ -5,7 +5,6 @@
 // module of the fake.
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <deque>
 #include <mutex>
@@ -164,13 +163,11 @@ void SysErrorBox(const char16_t* caption, const char16_t* text) {
   errorBoxes.push_back(std::move(box));
 }
 
-// Every output stream is flushed, then the process ends without running
-// exit handlers and destructors: tests reach this in forked death-test
-// children, where loader threads of the parent do not exist and joining them
-// would never return.
 void SysExit(int status) {
-  fflush(nullptr);
-  _exit(status);
+  FakeNoteExitStatus(status);
+  fflush(stdout);
+  fflush(stderr);
+  exit(status);
 }
 
 // Clock.

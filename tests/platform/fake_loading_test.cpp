@@ -3,6 +3,10 @@
 // pending count on the way; sound plays, stops and volumes.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
@@ -18,11 +22,14 @@ class FakeLoadingTest : public ::testing::Test {
     WriteFile("fake_loading.wav", "RIFF....WAVE");
     WriteFile("fake_loading_empty.wav", "");
   }
+  // Renamed into place: other tests of this file may be reading it now.
   static void WriteFile(const char* path, const char* text) {
-    FILE* file = fopen(path, "wb");
+    std::string temporary = std::string(path) + ".part" + std::to_string(getpid());
+    FILE* file = fopen(temporary.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fputs(text, file);
     fclose(file);
+    ASSERT_EQ(rename(temporary.c_str(), path), 0);
   }
 };
 
@@ -95,6 +102,30 @@ TEST_F(FakeLoadingTest, ResetDropsHandlesPendingLoadsAndManualMode) {
   int image = GfxLoadImage(u"fake_loading_a.png", 1);
   AsyncSetEnabled(0);
   EXPECT_EQ(AsyncHandleState(image), 0);
+}
+
+void SayGoodbye() {
+  fputs("goodbye\n", stderr);
+}
+
+// A test process may fork (death tests) while loads wait at their gates: the
+// child's exit runs its exit handlers and ends with the status, and the
+// parent can still complete its loads afterwards.
+TEST_F(FakeLoadingTest, ExitingWhileLoadsWaitEndsWithTheStatus) {
+  FakeAsyncSetManual(1);
+  AsyncSetEnabled(1);
+  int a = GfxLoadImage(u"fake_loading_a.png", 1);
+  int b = SndLoad(u"fake_loading.wav");
+  AsyncSetEnabled(0);
+  EXPECT_EXIT(
+      {
+        atexit(SayGoodbye);
+        SysExit(3);
+      },
+      testing::ExitedWithCode(3), "goodbye");
+  FakeAsyncCompleteAll();
+  EXPECT_EQ(AsyncHandleState(a), 0);
+  EXPECT_EQ(AsyncHandleState(b), 0);
 }
 
 TEST_F(FakeLoadingTest, SoundsRecordPlaysStopsAndVolumes) {
