@@ -148,6 +148,12 @@ void* FinishLoad(void* ctx) {
   return object;
 }
 
+void DiscardLoad(void* ctx) {
+  auto* load = static_cast<ManualLoad*>(ctx);
+  MarkDone(*load->gate);
+  delete load;
+}
+
 // A test may end with loads still waiting at their gates: the threads are
 // sent back and joined before the process ends. A forked child (a death
 // test) has none of its parent's threads: joining them would never return,
@@ -163,12 +169,6 @@ void JoinAtExit() {
   for (const PendingLoad& load : pending) SetGate(*load.gate, GateCancelled);
   pending.clear();
   AsyncShutdown();
-}
-
-void DiscardLoad(void* ctx) {
-  auto* load = static_cast<ManualLoad*>(ctx);
-  MarkDone(*load->gate);
-  delete load;
 }
 
 int Load(const char16_t* path, int kind) {
