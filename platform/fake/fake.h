@@ -113,9 +113,13 @@ std::vector<FakeErrorBox>& FakeErrorBoxes();
 
 // Background loading. Automatic by default: a background load completes when
 // it is issued. In manual mode loads stay pending until completed here, in
-// the order they were issued.
+// the order they were issued. Pending loads wait on the core's loader threads
+// (which stop once none waits); the pending count and handle states are the
+// core's. A death test that forks while loads wait can still exit, but only
+// the threadsafe death-test style lets its child complete loads.
 void FakeAsyncSetManual(int manual);
-// Completes the oldest pending load; 0, or -1 when none is pending.
+// Completes the oldest pending load and returns once its handle is ready or
+// failed; 0, or -1 when none is pending.
 int FakeAsyncCompleteNext();
 void FakeAsyncCompleteAll();
 
@@ -125,7 +129,8 @@ int FakeFontSize(int font);
 int FakeFontEdge(int font);
 
 // Writes a PNG of the size (every pixel the colour, 0xRRGGBBAA) for test
-// fixtures; 0 or -1.
+// fixtures; 0 or -1. The file is renamed into place, so tests running at once
+// in one folder never see it half written.
 int FakeWritePng(const char* path, int width, int height, uint32_t rgba);
 
 // Back to the state at process start: handles deleted, records, script,
