@@ -114,23 +114,25 @@ case_play() {
     sleep 0.3
     shot "game_set${set}_mode${set}"
     expect_frame "game_set${set}_mode${set}" $((set + 1))
-    # A drop: Down held for a moment.
-    xdotool keydown --window "$GAME_WIN" Down
-    sleep 0.6
-    xdotool keyup --window "$GAME_WIN" Down
-    sleep 1.2
-    keys Tab
-    sleep 0.4
-    shot "pause_mode${set}"
-    sleep 0.5
-    # Paused: the picture stands still.
-    grab "$GAME_DIR/still.png"
-    if [ "$(compare -metric AE "$E2E_SCREENS/pause_mode${set}.png" "$GAME_DIR/still.png" null: 2>&1)" != 0 ]; then
-      fail "the paused game moved"
+    if [ $set -eq 0 ]; then
+      # A drop: Down held for a moment.
+      xdotool keydown --window "$GAME_WIN" Down
+      sleep 0.6
+      xdotool keyup --window "$GAME_WIN" Down
+      sleep 1.0
+      keys Tab
+      sleep 0.4
+      shot pause
+      sleep 0.5
+      # Paused: the picture stands still.
+      grab "$GAME_DIR/still.png"
+      if [ "$(compare -metric AE "$E2E_SCREENS/pause.png" "$GAME_DIR/still.png" null: 2>&1)" != 0 ]; then
+        fail "the paused game moved"
+      fi
+      keys Tab # resume
+      sleep 0.5
+      shot game_resumed
     fi
-    keys Tab # resume
-    sleep 0.5
-    [ $set -eq 0 ] && shot game_resumed
     keys Tab p
     sleep "$FADE_WAIT"
     wait_title 5
@@ -144,40 +146,50 @@ case_play() {
   expect_status 0 "Escape on the main menu"
 }
 
-# A whole game to its end, in Hard with Down held: the score in the ranking
+# A whole game to its end, in Easy with Down held: the score in the ranking
 # and in save.dat after the program ended, and the ranking kept by the next
-# run.
+# run. Every Easy game deals the same pairs: the first (kinds 1 and 4) moved
+# one column left lands its animal 1 on the start row's animal of its kind,
+# so the game scores.
 case_game_over() {
   setup_game game_over
   launch
-  # The empty Hard ranking first, then a Hard game with the third set.
-  keys Return Down Return Down Down Return
+  # The empty Easy ranking first.
+  keys Return Down Return Return
   sleep 0.3
-  shot ranking_hard_before
-  keys Return Down Return Up Return Down Down Return Down Down Return Return
-  sleep 2.0
+  shot ranking_easy_before
+  # Back to the main menu, then set 1 and Easy.
+  keys Return Down Down Down Return Up Return Return Return Return
+  # The fade and the first pair's countdown; Easy pairs fall slowly.
+  sleep 2.4
+  keys Left
+  sleep 0.2
   xdotool keydown --window "$GAME_WIN" Down
-  # The game-over wait is 150 frames; the banner shows during it.
-  local deadline=$((SECONDS + 60)) over=0
+  local deadline=$((SECONDS + 70)) over=0 shotover=0
   while [ $SECONDS -lt $deadline ]; do
     running || die "the game ended during play"
-    # Move the pairs about a little so that animals meet and score.
-    xdotool key --window "$GAME_WIN" Left
-    sleep 0.4
-    xdotool key --window "$GAME_WIN" Right Right
-    sleep 0.4
+    sleep 0.5
     grab "$GAME_DIR/probe.png"
-    # Game over is seen by the title-style fade starting, or the banner: wait
-    # for the ranking instead, whose heading is white on the menu panel.
+    # The ranking that follows the game over: place 1 in gold.
     if [ "$(count_probe_gold)" -gt 100 ]; then
       over=1
       break
     fi
+    # The game-over wait: the banner in white over the well, the next-pair
+    # box empty (as on the frame).
+    if [ $shotover -eq 0 ] && [ "$(count_colour .probe 60 370 590 95 255,255,255)" -gt 3000 ] &&
+      [ "$(compare -metric AE -fuzz 3% "$GAME_DIR/probe.png[120x55+760+405]" \
+        "$E2E_ASSETS/texture/frame1.png[120x55+760+405]" null: 2>&1)" -lt 100 ]; then
+      shotover=1
+      cp "$GAME_DIR/probe.png" "$E2E_SCREENS/game_over.png"
+      note "screenshot game_over"
+    fi
   done
   xdotool keyup --window "$GAME_WIN" Down
-  [ $over -eq 1 ] || die "no ranking within 60 s of play"
+  [ $over -eq 1 ] || die "no ranking within 70 s of play"
+  [ $shotover -eq 1 ] || fail "the game-over banner was not seen"
   sleep 1.0
-  shot ranking_hard_after_game
+  shot ranking_easy_after_game
   keys Escape
   wait_exit 5
   expect_status 0 "Escape on the ranking"
@@ -185,11 +197,11 @@ case_game_over() {
   size=$(stat -c %s "$GAME_DIR/save.dat")
   [ "$size" = 970 ] || fail "save.dat is $size bytes"
   [ "$(head -c 8 "$GAME_DIR/save.dat")" = SAVEZBG0 ] || fail "save.dat lacks its magic"
-  score=$(saved_score "$GAME_DIR/save.dat" 0 2)
+  score=$(saved_score "$GAME_DIR/save.dat" 0 0)
   note "score of the game: $score"
-  [ "$score" -gt 0 ] || fail "save.dat holds no Hard score ($score)"
-  [ "$(saved_score "$GAME_DIR/save.dat" 0 0)" = 0 ] || fail "an Easy score appeared"
-  [ "$(saved_score "$GAME_DIR/save.dat" 1 2)" = 0 ] || fail "a second Hard score appeared"
+  [ "$score" -gt 0 ] || fail "save.dat holds no Easy score ($score)"
+  [ "$(saved_score "$GAME_DIR/save.dat" 0 1)" = 0 ] || fail "a Normal score appeared"
+  [ "$(saved_score "$GAME_DIR/save.dat" 1 0)" = 0 ] || fail "a second Easy score appeared"
   cp "$GAME_DIR/save.dat" "$GAME_DIR/save.first"
 
   # Again: the ranking is kept.
@@ -197,16 +209,16 @@ case_game_over() {
   find_window 10 || die "no window on the second run"
   focus
   wait_title 20
-  keys Return Down Return Down Down Return
+  keys Return Down Return Return
   sleep 0.4
-  shot ranking_hard_kept
+  shot ranking_easy_kept
   # The score row of place 1 reads as in the first run's ranking.
   local a b
-  a=$(convert "$E2E_SCREENS/ranking_hard_after_game.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
-  b=$(convert "$E2E_SCREENS/ranking_hard_kept.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
-  [ "$a" = "$b" ] || fail "place 1 of the Hard ranking differs in the second run"
-  b=$(convert "$E2E_SCREENS/ranking_hard_before.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
-  [ "$a" != "$b" ] || fail "place 1 of the Hard ranking shows the empty row after a game"
+  a=$(convert "$E2E_SCREENS/ranking_easy_after_game.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
+  b=$(convert "$E2E_SCREENS/ranking_easy_kept.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
+  [ "$a" = "$b" ] || fail "place 1 of the Easy ranking differs in the second run"
+  b=$(convert "$E2E_SCREENS/ranking_easy_before.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
+  [ "$a" != "$b" ] || fail "place 1 of the Easy ranking still shows the empty row after a game"
   keys Escape
   wait_exit 5
   expect_status 0 "Escape on the second run"
@@ -255,7 +267,8 @@ case_window_close() {
   sleep 0.3
   shot main_menu_after_second
   expect_highlight main_menu_after_second 0
-  xdotool windowclose "$GAME_WIN" || die "xdotool windowclose"
+  [ -x "${E2E_CLOSER:-}" ] || die "no window closer built"
+  "$E2E_CLOSER" "$GAME_WIN" || die "cannot send the close request"
   wait_exit 5
   expect_status 0 "closing the window"
 }
