@@ -124,6 +124,7 @@ void SysApiUnlock(void) {
 int SysStart(void) {
   startCount++;
   if (startResult != 0) return -1;
+  if (started) return 0;  // already running, as the real library answers
   if (PlatformStartFileLayer() != 0) return -1;
   started = 1;
   return 0;
