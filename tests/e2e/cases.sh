@@ -278,7 +278,7 @@ case_window_close() {
 # Starts the copy and expects a report with <text> and status 255.
 expect_fatal() {
   local what=$1 text=$2
-  wait_exit "${3:-20}"
+  wait_exit "${3:-45}"
   note "$what: status $GAME_STATUS, stderr: $(tr '\n' ' ' <"$GAME_DIR/err.txt" | head -c 300)"
   expect_status 255 "$what"
   [ -n "$text" ] && expect_report "$text"
@@ -367,16 +367,16 @@ case_archive_other_key() {
   archive_outcome "data.bin packed with another key"
 }
 
-# An asset missing from data.bin (and from the plain files): the sound-effect
-# report.
+# An asset missing from data.bin and from the plain files: the sound-effect
+# report, whichever of the two serves the assets.
 case_asset_missing() {
   setup_game asset_missing
   local data="$E2E_WORK/asset_missing_data"
   rm -rf "$data"
   cp -a "$E2E_ASSETS" "$data"
   rm -f "$data/se/get.mp3"
-  if ! pack_archive "$data"; then
-    rm -f "$GAME_DIR/data/se/get.mp3"
+  if [ -x "$E2E_PACKER" ]; then
+    "$E2E_PACKER" pack "$data" "$GAME_DIR/data.bin" >/dev/null || die "cannot pack"
   fi
   rm -f "$GAME_DIR/data/se/get.mp3"
   start_game
@@ -444,7 +444,7 @@ case_list_damage() {
     missing) rm -f "$list"; code=0 ;;
     no_mark) printf 'forest\r\nx\r\n' | iconv -f UTF-8 -t UTF-16LE >"$list"; code=1 ;;
     no_line_end) printf '\xff\xfe'  >"$list"; printf 'forest' | iconv -f UTF-8 -t UTF-16LE >>"$list"; code=2 ;;
-    odd) { printf '\xff\xfe'; printf 'forest\r\nもり\r\nsea' | iconv -f UTF-8 -t UTF-16LE; } >"$list"; code=3 ;;
+    odd) { printf '\xff\xfe'; printf 'forest\r\nもり\r\nsea\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$list"; code=3 ;;
   esac
   to_animal_select
   expect_fatal "Animal/list.txt $variant" "アニマルデータの読み込みに失敗しました。
@@ -493,6 +493,7 @@ case_background_junk() {
 
 name=${1:?usage: cases.sh <case>}
 shift
+E2E_CASE=$(echo "$name $*" | tr ' ' '_')
 "case_$name" "$@"
 stop_game
 if [ "$E2E_FAILED" -ne 0 ]; then

@@ -24,6 +24,8 @@ fail() {
 # Ends the case at once, leaving the game (if any) killed.
 die() {
   fail "$*"
+  # What the screen showed, for the one who reads the failure.
+  import -window root "$E2E_SCREENS/failure-${E2E_CASE:-case}.png" 2>/dev/null
   [ -n "$GAME_DIR" ] && [ -f "$GAME_DIR/err.txt" ] && sed 's/^/e2e: stderr: /' "$GAME_DIR/err.txt" >&2
   stop_game
   exit 1
@@ -121,9 +123,10 @@ stop_game() {
   GAME_PID=""
 }
 
-# Key presses to the window, 120 ms apart.
+# Key presses to the window, 200 ms apart (a slow frame on a busy machine
+# must not take two presses of one key as one).
 keys() {
-  xdotool key --window "$GAME_WIN" --delay 120 "$@" || die "xdotool key $*"
+  xdotool key --window "$GAME_WIN" --delay 200 "$@" || die "xdotool key $*"
 }
 
 focus() { xdotool windowfocus --sync "$GAME_WIN" 2>/dev/null; }
