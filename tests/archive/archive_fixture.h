@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,9 +111,24 @@ inline std::vector<File> StandardFiles() {
   };
 }
 
-// Writes the image into the working directory; answers its path.
+// Removes the saved images when the test process ends.
+inline std::vector<std::string>& SavedPaths() {
+  static std::vector<std::string>* paths = [] {
+    atexit([] {
+      for (const std::string& p : SavedPaths()) unlink(p.c_str());
+    });
+    return new std::vector<std::string>();
+  }();
+  return *paths;
+}
+
+// Writes the image into the working directory under a name of this process
+// (the cases of one test file run as processes side by side); answers its
+// path.
 inline std::u16string Save(const Bytes& image, const std::string& name) {
-  std::string path = "reader_fixture_" + name + ".bin";
+  std::string path = "reader_fixture_" + name + "_" + std::to_string(getpid()) + ".bin";
+  std::vector<std::string>& saved = SavedPaths();
+  if (std::find(saved.begin(), saved.end(), path) == saved.end()) saved.push_back(path);
   FILE* f = fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   if (f != nullptr) {
