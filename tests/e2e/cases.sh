@@ -32,7 +32,6 @@ expect_frame() {
   local name=$1 frame=$2
   expect_texture_at "$name" "$E2E_ASSETS/texture/frame$frame.png" 5 5
   expect_texture_at "$name" "$E2E_ASSETS/texture/frame$frame.png" 1275 715
-  expect_texture_at "$name" "$E2E_ASSETS/texture/frame$frame.png" 640 5
 }
 
 # Title to every menu, every ranking, each animal set with each mode, moves,

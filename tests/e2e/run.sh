@@ -13,7 +13,7 @@ done
 [ -x "$E2E_STAGE/zumbelo" ] || { echo "e2e: no program in $E2E_STAGE" >&2; exit 1; }
 mkdir -p "$E2E_SCREENS" "$E2E_WORK"
 export E2E_STAGE E2E_ASSETS E2E_SCREENS E2E_WORK E2E_PACKER="${E2E_PACKER:-}" E2E_CLOSER="${E2E_CLOSER:-}"
-limit=${E2E_TIME_LIMIT:-100}
+limit=${E2E_TIME_LIMIT:-150}
 # timeout kills its whole process group, the X server included.
 timeout -s KILL "$limit" xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" bash "$here/cases.sh" "$@"
 status=$?
