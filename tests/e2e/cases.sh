@@ -20,6 +20,21 @@ expect_highlight() {
   expect_colour_in "$name" $(item_rect "$item") "$HIGHLIGHT" 100
 }
 
+# Pauses the game: Tab is taken only while no new pair waits at its spawn,
+# so it is pressed again until the pause texts show ("一時停止中" in white
+# over the well).
+pause_game() {
+  local try
+  for try in 1 2 3 4 5 6 7 8; do
+    keys Tab
+    sleep 0.3
+    grab "$GAME_DIR/probe.png"
+    cp "$GAME_DIR/probe.png" "$E2E_SCREENS/.probe.png"
+    [ "$(count_colour .probe 60 370 590 95 255,255,255)" -gt 3000 ] && return 0
+  done
+  die "the game did not pause"
+}
+
 launch() {
   start_game
   find_window 10 || die "no window"
@@ -119,8 +134,7 @@ case_play() {
       sleep 0.6
       xdotool keyup --window "$GAME_WIN" Down
       sleep 1.0
-      keys Tab
-      sleep 0.4
+      pause_game
       shot pause
       sleep 0.5
       # Paused: the picture stands still.
@@ -132,7 +146,8 @@ case_play() {
       sleep 0.5
       shot game_resumed
     fi
-    keys Tab p
+    pause_game
+    keys p
     sleep "$FADE_WAIT"
     wait_title 5
     [ $set -eq 0 ] && shot title_after_quit
