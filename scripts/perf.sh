@@ -1,0 +1,387 @@
+#!/usr/bin/env bash
+# The performance report in one command: builds the Release programs in
+# build-perf, runs the benchmarks side by side (the archive's decoders beside
+# zlib's inflate and LZ4, asset loading from data.bin beside plain files, the
+# rules per frame), then, on a virtual X server with the real renderer, the
+# start-up time to the first title frame, the frame times of the busiest
+# screens and the peak memory of a whole game, and writes docs/performance.md
+# with the numbers, the machine and each target's pass or fail.
+#
+#   bash scripts/perf.sh            build, measure, write the report
+#
+# Every part runs under a deadline; the whole takes a few minutes.
+set -uo pipefail
+
+# --- inside the virtual X server -------------------------------------------
+# Called by the outer part as `perf.sh --inside-x <work> <stage> <assets>`;
+# writes startup.txt, frames.tsv and memory-game.txt into <work>.
+if [ "${1:-}" = "--inside-x" ]; then
+  work=$2 stage=$3 assets=$4
+  # The real renderer on the X server, sound to the dummy device.
+  export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+  # The title background's colour at (5, 600), where the loading screen is
+  # black: the title is up once the window shows it there.
+  title_colour=$(convert "$assets/data/texture/titlebackground.png" \
+    -format "%[fx:int(255*p{5,600}.r+.5)],%[fx:int(255*p{5,600}.g+.5)],%[fx:int(255*p{5,600}.b+.5)]" info:)
+
+  now_ns() { date +%s%N; }
+  copy_stage() {
+    rm -rf "$1"
+    mkdir -p "$1"
+    cp -a "$stage/." "$1/"
+    rm -f "$1/save.dat" "$1"/*.lock
+    mkdir -p "$1/run"
+    chmod 700 "$1/run"
+  }
+  window_of() { xdotool search --name '^Zumbelo$' 2>/dev/null | head -1; }
+  pixel_of_window() {
+    import -window "$1" -crop 1x1+5+600 +repage \
+      -format "%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]" info: 2>/dev/null
+  }
+  near_colour() {
+    local IFS=,
+    local r1 g1 b1 r2 g2 b2 d
+    read -r r1 g1 b1 <<<"$1"
+    read -r r2 g2 b2 <<<"$2"
+    [ -n "$r2" ] && [ -n "$g2" ] && [ -n "$b2" ] || return 1
+    for d in $((r1 - r2)) $((g1 - g2)) $((b1 - b2)); do
+      [ "${d#-}" -le 12 ] || return 1
+    done
+  }
+  # Waits (up to $2 s) for the title in the window of the program $1; prints
+  # the time it was seen in ns, or nothing.
+  wait_title() {
+    local pid=$1 deadline=$((SECONDS + $2)) win=""
+    while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
+      [ -n "$win" ] || win=$(window_of)
+      if [ -n "$win" ] && near_colour "$title_colour" "$(pixel_of_window "$win")"; then
+        now_ns
+        return 0
+      fi
+    done
+    return 1
+  }
+
+  # Start-up: three runs, each from exec to the first screenshot that shows
+  # the title (the screenshot's end: the figure includes the time of one
+  # capture) and to the window's appearance.
+  : >"$work/startup.txt"
+  for run in 1 2 3; do
+    dir="$work/startup$run"
+    copy_stage "$dir"
+    begin=$(now_ns)
+    (cd "$dir" && exec env XDG_RUNTIME_DIR="$dir/run" ./zumbelo >out.txt 2>err.txt) &
+    pid=$!
+    window_ns=""
+    deadline=$((SECONDS + 10))
+    while [ $SECONDS -lt $deadline ] && [ -z "$(window_of)" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
+    [ -n "$(window_of)" ] && window_ns=$(now_ns)
+    title_ns=$(wait_title "$pid" 15)
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    if [ -n "$title_ns" ] && [ -n "$window_ns" ]; then
+      echo "$(((window_ns - begin) / 1000000)) $(((title_ns - begin) / 1000000))" >>"$work/startup.txt"
+    else
+      echo "failed failed" >>"$work/startup.txt"
+    fi
+    sleep 0.5
+  done
+
+  # Frame times of the busiest screens.
+  dir="$work/frames"
+  copy_stage "$dir"
+  cp "$work/zumbelo-frame-times" "$dir/"
+  (cd "$dir" && XDG_RUNTIME_DIR="$dir/run" timeout 120 ./zumbelo-frame-times 300 >"$work/frames.tsv" \
+    2>"$work/frames.err")
+
+  # Peak memory of the real program: the title, a game of Hard with Down held
+  # for 20 s, then Escape.
+  dir="$work/memory"
+  copy_stage "$dir"
+  if [ -x /usr/bin/time ]; then
+    (cd "$dir" && exec env XDG_RUNTIME_DIR="$dir/run" /usr/bin/time -v -o "$work/memory-game.txt" \
+      ./zumbelo >out.txt 2>err.txt) &
+  else
+    (cd "$dir" && exec env XDG_RUNTIME_DIR="$dir/run" ./zumbelo >out.txt 2>err.txt) &
+  fi
+  pid=$!
+  if [ -n "$(wait_title "$pid" 15)" ]; then
+    win=$(window_of)
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    # Title, start, the first set, Hard, the rules: the game.
+    xdotool key --window "$win" --delay 200 Return Return Return Down Down Return Return
+    sleep 2.5
+    xdotool keydown --window "$win" Down
+    hwm=0
+    for _ in $(seq 1 40); do
+      sleep 0.5
+      # Without /usr/bin/time the high-water mark comes from the process.
+      game=$pid
+      [ -x /usr/bin/time ] && game=$(pgrep -P "$pid" | head -1)
+      kb=$(awk '/^VmHWM/ {print $2}' "/proc/${game:-0}/status" 2>/dev/null)
+      [ -n "$kb" ] && [ "$kb" -gt "$hwm" ] && hwm=$kb
+    done
+    xdotool keyup --window "$win" Down
+    xdotool key --window "$win" Escape
+    echo "VmHWM kB: $hwm" >>"$work/memory-game.hwm"
+  fi
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  exit 0
+fi
+
+# --- the outer part ----------------------------------------------------------
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-perf
+report=$root/docs/performance.md
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+step() { echo "perf: [$SECONDS s] $*"; }
+
+step "building (Release, $build)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 ||
+  {
+    cat "$work/configure.log"
+    exit 1
+  }
+cmake --build "$build" -j"$(nproc)" --target stage zumbelo-replay zumbelo-frame-times \
+  bench_codecs bench_archive bench_rules bench_routing >"$work/build.log" 2>&1 ||
+  {
+    tail -40 "$work/build.log"
+    exit 1
+  }
+stage=$build/stage
+assets=$build/assets
+
+# Benchmarks: CSV, short minimum times.
+bench() {
+  local name=$1
+  shift
+  step "running $name"
+  (cd "$work" && timeout 120 env "$@" "$build/bench/$name" --benchmark_min_time=0.1 --benchmark_format=csv \
+    >"$work/$name.csv" 2>"$work/$name.err") || step "$name failed (see its output below)"
+}
+bench bench_codecs
+bench bench_archive
+bench bench_routing ZUMBELO_BENCH_ASSETS="$assets"
+bench bench_rules
+
+step "start-up, frame times and memory on the virtual X server"
+cp "$build/tools/perf/zumbelo-frame-times" "$work/"
+timeout 200 xvfb-run -a -s "-screen 0 1280x720x24" bash "$root/scripts/perf.sh" --inside-x "$work" "$stage" "$assets"
+
+step "peak memory of a replayed game"
+mkdir -p "$work/replay"
+cp -a "$stage/." "$work/replay/"
+rm -f "$work/replay/save.dat"
+if [ -x /usr/bin/time ]; then
+  (cd "$work/replay" && timeout 60 /usr/bin/time -v -o "$work/memory-replay.txt" \
+    "$build/tools/replay/zumbelo-replay" normal "$root/tests/game/replays/normal.txt" >/dev/null 2>&1)
+fi
+
+# --- the report ----------------------------------------------------------------
+# The value of column <col> in the row <name> of a benchmark CSV.
+csv() {
+  awk -F, -v want="$2" -v col="$3" '
+    /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); at[h] = i } next }
+    { n = $1; gsub(/"/, "", n); if (n == want && (col in at)) { print $(at[col]); exit } }' "$work/$1.csv" 2>/dev/null
+}
+calc() { awk "BEGIN { v = $1; printf \"$2\", v }" 2>/dev/null; }
+verdict() { awk "BEGIN { print (($1) ? \"pass\" : \"**FAIL**\") }" 2>/dev/null; }
+mbs() {
+  local v
+  v=$(csv bench_codecs "$1" bytes_per_second)
+  [ -n "$v" ] && calc "$v / 1e6" "%.0f" || echo "n/a"
+}
+
+cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
+memory=$(awk '/MemTotal/ {printf "%.1f GB", $2 / 1048576}' /proc/meminfo)
+renderer=$(awk -F'\t' '$1 == "renderer" {print $2}' "$work/frames.tsv" 2>/dev/null)
+
+# Start-up: the median of the three runs.
+read -r -a titles <<<"$(awk '$2 != "failed" {print $2}' "$work/startup.txt" 2>/dev/null | sort -n | tr '\n' ' ')"
+read -r -a windows <<<"$(awk '$1 != "failed" {print $1}' "$work/startup.txt" 2>/dev/null | sort -n | tr '\n' ' ')"
+startup_median=""
+window_median=""
+if [ ${#titles[@]} -eq 3 ]; then
+  startup_median=${titles[1]}
+  window_median=${windows[1]}
+fi
+
+# Frames: the worst p95 and the worst frame over every screen.
+worst_max=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $5 + 0 > m {m = $5} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
+worst_p95=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $4 + 0 > m {m = $4} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
+frames_ok=$([ -s "$work/frames.tsv" ] && [ "$(awk -F'\t' 'NF >= 5' "$work/frames.tsv" | wc -l)" -ge 5 ] && echo 1 || echo 0)
+
+rss_game=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/memory-game.txt" 2>/dev/null)
+[ -n "$rss_game" ] || rss_game=$(awk '{print $3}' "$work/memory-game.hwm" 2>/dev/null)
+rss_replay=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/memory-replay.txt" 2>/dev/null)
+
+per_frame_ns() {
+  local v
+  v=$(csv bench_rules "$1" per_frame)
+  [ -n "$v" ] && calc "$v * 1e9" "%.1f" || echo "n/a"
+}
+
+mkdir -p "$(dirname "$report")"
+{
+  echo "# Performance"
+  echo
+  echo "Made by \`bash scripts/perf.sh\` (Release build in build-perf; a few minutes). It runs the"
+  echo "benchmarks of bench/ side by side, then starts the real program and the frame-timing tool"
+  echo "(tools/perf) on a virtual X server (\`xvfb-run\`, 1280 x 720 x 24, software rendering)."
+  echo
+  echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- Machine: ${cpu:-unknown}, $(nproc) CPUs, $memory, $(uname -sr)"
+  echo "- Renderer of the window: ${renderer:-unknown}"
+  echo
+  echo "## Targets"
+  echo
+  echo "| What | Measured | Target | Result |"
+  echo "|---|---|---|---|"
+  if [ -n "$startup_median" ]; then
+    echo "| Start-up to the first title frame (median of 3) | $startup_median ms | < 1000 ms | $(verdict "$startup_median < 1000") |"
+  else
+    echo "| Start-up to the first title frame (median of 3) | not measured | < 1000 ms | **FAIL** |"
+  fi
+  if [ "$frames_ok" = 1 ]; then
+    echo "| Frame work, worst p95 of the screens below | $(calc "$worst_p95" "%.2f") ms | < 4.17 ms (a quarter of 16.7 ms) | $(verdict "$worst_p95 < 4.17") |"
+    echo "| Frame work, worst single frame | $(calc "$worst_max" "%.2f") ms | < 4.17 ms | $(verdict "$worst_max < 4.17") |"
+  else
+    echo "| Frame work of the busiest screens | not measured | < 4.17 ms | **FAIL** |"
+  fi
+  for pair in "whole game, real program (20 s of Hard):$rss_game" "replayed Normal game (zumbelo-replay):$rss_replay"; do
+    label=${pair%%:*} kb=${pair##*:}
+    if [ -n "$kb" ]; then
+      echo "| Peak resident memory, $label | $(calc "$kb / 1024" "%.1f") MB | < 200 MB | $(verdict "$kb / 1024 < 200") |"
+    else
+      echo "| Peak resident memory, $label | not measured | < 200 MB | **FAIL** |"
+    fi
+  done
+  for corpus in assets text binary pixels; do
+    lz=$(csv bench_codecs "LzDecode/$corpus" bytes_per_second)
+    inflate=$(csv bench_codecs "Inflate/$corpus" bytes_per_second)
+    huffman=$(csv bench_codecs "HuffmanDecode/$corpus" bytes_per_second)
+    inflate_h=$(csv bench_codecs "InflateHuffmanOnly/$corpus" bytes_per_second)
+    [ -n "$lz" ] && [ -n "$inflate" ] || continue
+    echo "| LZ decoder over inflate, $corpus | $(calc "$lz / $inflate" "%.1f")x | >= 3x | $(verdict "$lz / $inflate >= 3") |"
+    [ -n "$huffman" ] && [ -n "$inflate_h" ] &&
+      echo "| Huffman decoder over Huffman-only inflate, $corpus | $(calc "$huffman / $inflate_h" "%.2f")x | >= 1x | $(verdict "$huffman / $inflate_h >= 1") |"
+  done
+  cipher=$(csv bench_codecs XorWithKey bytes_per_second)
+  [ -n "$cipher" ] && echo "| Cipher | $(calc "$cipher / 1e9" "%.1f") GB/s | > 2 GB/s | $(verdict "$cipher / 1e9 > 2") |"
+  pack=$(csv bench_codecs PackAllAssets real_time)
+  [ -n "$pack" ] && echo "| Packing every game asset | $(calc "$pack" "%.0f") ms | well under 1 s (< 500 ms) | $(verdict "$pack < 500") |"
+  ratio=$(csv bench_routing BM_ArchiveOverPlainRatio ratio)
+  [ -n "$ratio" ] && echo "| Loading-screen assets, data.bin time over plain files | $(calc "$ratio" "%.2f")x | <= 1.2x | $(verdict "$ratio <= 1.2") |"
+  rules=$(csv bench_rules BM_ScriptedGame/1 per_frame)
+  [ -n "$rules" ] && echo "| Rules work per frame, Normal game | $(calc "$rules * 1e9" "%.1f") ns | far below 1 µs (< 100 ns) | $(verdict "$rules * 1e9 < 100") |"
+  echo
+  echo "## Decoders beside zlib and LZ4"
+  echo
+  echo "MB/s of decoded output; ratio = stored bytes / original bytes. Corpora: the game's"
+  echo "generated assets that the packer codes (all but PNG and MP3), this repository's sources"
+  echo "(text), a program (binary), a picture as raw pixels."
+  echo
+  echo "| Decoder | assets | text | binary | pixels | ratio (assets) |"
+  echo "|---|---|---|---|---|---|"
+  for row in "LZ (ours):LzDecode" "Huffman (ours):HuffmanDecode" "Huffman over LZ (ours, the archive's pipeline):HuffmanOverLzDecode" \
+    "zlib inflate, default deflate:Inflate" "zlib inflate, Huffman-only deflate:InflateHuffmanOnly" \
+    "LZ4_decompress_safe:Lz4DecompressSafe" "LZ encoder (MB/s of input):LzEncode" "Huffman encoder (MB/s of input):HuffmanEncode"; do
+    label=${row%%:*} name=${row##*:}
+    r=$(csv bench_codecs "$name/assets" ratio)
+    echo "| $label | $(mbs "$name/assets") | $(mbs "$name/text") | $(mbs "$name/binary") | $(mbs "$name/pixels") | $([ -n "$r" ] && calc "$r" "%.3f" || echo n/a) |"
+  done
+  echo
+  echo "## Asset loading: data.bin beside plain files"
+  echo
+  echo "Every asset the loading screen loads, read whole through the game's file layer."
+  echo
+  echo "| Benchmark | Time per round | MB/s |"
+  echo "|---|---|---|"
+  for name in BM_LoadingScreenAssetsFromArchive BM_LoadingScreenAssetsFromPlainFiles; do
+    t=$(csv bench_routing "$name" real_time)
+    b=$(csv bench_routing "$name" bytes_per_second)
+    echo "| ${name#BM_} | $([ -n "$t" ] && calc "$t" "%.2f ms" || echo n/a) | $([ -n "$b" ] && calc "$b / 1e6" "%.0f" || echo n/a) |"
+  done
+  for name in BM_RoutedOpenOfAPlainFile BM_PlainSetOpen BM_LocateUnserved BM_LocateCached; do
+    t=$(csv bench_routing "$name" real_time)
+    echo "| ${name#BM_} | $([ -n "$t" ] && calc "$t" "%.0f ns" || echo n/a) | |"
+  done
+  for name in BM_OpenAssetsAndLookUpEveryEntry BM_LookUpAsset BM_LookUpInALargeDirectory BM_StreamedPlainEntry BM_PlainFileSameBytes; do
+    t=$(csv bench_archive "$name" real_time)
+    u=$(csv bench_archive "$name" time_unit)
+    b=$(csv bench_archive "$name" bytes_per_second)
+    echo "| ${name#BM_} (archive) | $([ -n "$t" ] && calc "$t" "%.2f" || echo n/a) ${u} | $([ -n "$b" ] && calc "$b / 1e6" "%.0f" || echo) |"
+  done
+  echo
+  echo "## Rules per frame"
+  echo
+  echo "Scripted games of 300 pairs through the rules (easing, locks, gravity, resolve steps)."
+  echo
+  echo "| Mode | ns per frame | µs per pair |"
+  echo "|---|---|---|"
+  for mode in "Easy:0" "Normal:1" "Hard:2"; do
+    p=$(csv bench_rules "BM_ScriptedGame/${mode##*:}" per_pair)
+    echo "| ${mode%%:*} | $(per_frame_ns "BM_ScriptedGame/${mode##*:}") | $([ -n "$p" ] && calc "$p * 1e6" "%.1f" || echo n/a) |"
+  done
+  echo
+  echo "## Start-up to the first title frame"
+  echo
+  echo "From exec of \`./zumbelo\` in a copy of the staged game to the first screenshot of its"
+  echo "window that shows the title background where the loading screen is black; the figure"
+  echo "includes the time of that one capture, so it is an upper bound."
+  echo
+  echo "| Run | Window shown | Title shown |"
+  echo "|---|---|---|"
+  n=0
+  while read -r w t; do
+    n=$((n + 1))
+    echo "| $n | $w ms | $t ms |"
+  done <"$work/startup.txt"
+  [ -n "$window_median" ] && echo "| median | $window_median ms | $startup_median ms |"
+  echo
+  echo "## Frame work of the busiest screens"
+  echo
+  echo "tools/perf/zumbelo-frame-times drives each screen on the real layer and times each frame's"
+  echo "work: keyboard read, clear, the scene's update and drawing, the fade and the present (the"
+  echo "frame wait left out). Target: every frame under 4.17 ms, a quarter of the 16.7 ms frame."
+  echo
+  echo "| Screen | Frames | Mean | p95 | Max | Result (max) |"
+  echo "|---|---|---|---|---|---|"
+  awk -F'\t' 'NF >= 5 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %s |\n", $1, $2, $3, $4, $5, ($5 < 4.17 ? "pass" : "**FAIL**")}' \
+    "$work/frames.tsv" 2>/dev/null
+  echo
+  echo "## Peak memory"
+  echo
+  echo "Maximum resident set size (\`/usr/bin/time -v\`, else the process's VmHWM): the real program"
+  echo "from start-up through the title and a game of Hard with Down held for 20 s to Escape, and"
+  echo "the replay tool playing tests/game/replays/normal.txt on the recording layer."
+  echo
+  echo "| Run | Peak RSS |"
+  echo "|---|---|"
+  echo "| Real program | $([ -n "$rss_game" ] && calc "$rss_game / 1024" "%.1f MB" || echo n/a) |"
+  echo "| Replay tool | $([ -n "$rss_replay" ] && calc "$rss_replay / 1024" "%.1f MB" || echo n/a) |"
+  echo
+  echo "## Rerun"
+  echo
+  echo '```'
+  echo "bash scripts/perf.sh"
+  echo '```'
+  echo
+  echo "It needs what scripts/deps.sh installs (Xvfb, xdotool, ImageMagick, Google Benchmark,"
+  echo "zlib, LZ4) and, for the memory figures, /usr/bin/time."
+} >"$report"
+
+for name in bench_codecs bench_archive bench_routing bench_rules; do
+  [ -s "$work/$name.csv" ] || { echo "--- $name:"; cat "$work/$name.err"; }
+done
+[ -s "$work/frames.err" ] && { echo "--- frame times:"; cat "$work/frames.err"; }
+step "report written to $report"
+cat "$report"

@@ -1,0 +1,238 @@
+// Frame times of the game's busiest screens on the real renderer. Run in a
+// folder holding the staged game (data.bin, Animal/), it starts the game as
+// the program does, then drives each screen for a number of frames and times
+// the work of every frame: keyboard read, clear, the scene's update and
+// drawing, the white fade and the present. The frame wait is left out, since
+// it only sleeps away the rest of the 16.7 ms slot. Prints one line per
+// screen: name, frames, mean, p95 and max in milliseconds and the mean time
+// of the present alone, and first the name of the renderer the window got.
+#include <SDL2/SDL.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "archive/manager.h"
+#include "game/animal_sets.h"
+#include "game/hud.h"
+#include "game/loading.h"
+#include "game/loop.h"
+#include "game/menu_draw.h"
+#include "game/menus.h"
+#include "game/new_game.h"
+#include "game/phases.h"
+#include "game/playfield.h"
+#include "game/state.h"
+#include "platform/platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The fade as the frame loop draws it: alpha up by 10 to 255, down to 0.
+void DrawFade(void) {
+  int32_t before = Fade.mode;
+  if (before == FadeOut) {
+    Fade.alpha += 10;
+    if (Fade.alpha >= 255) {
+      Fade.alpha = 255;
+      Fade.mode = FadeIn;
+    }
+  } else if (before == FadeIn) {
+    Fade.alpha -= 10;
+    if (Fade.alpha <= 0) {
+      Fade.mode = FadeEnding;
+      Fade.alpha = 0;
+    }
+  } else if (before == FadeEnding) {
+    Fade.mode = FadeNone;
+  }
+  if (before == FadeOut || before == FadeIn) {
+    GfxSetClipRect(-1, -1, 1280, 720);
+    GfxSetBlend(BlendAlpha, Fade.alpha);
+    GfxFillRect(0, 0, 1280, 720, FadeColor);
+    GfxSetBlend(BlendNone, 0);
+  }
+}
+
+void RunScene(void) {
+  switch (CurrentScene) {
+    case Boot:
+      BeginAssetLoads();
+      break;
+    case Loading:
+      UpdateLoadingScreen();
+      break;
+    case Menus:
+    case Quitting:
+      UpdateMenus();
+      DrawMenus();
+      break;
+    case Play:
+      UpdatePlay();
+      DrawBoard();
+      DrawHud();
+      break;
+    default:
+      break;
+  }
+}
+
+// The present's share of each timed frame, in ms.
+std::vector<double> presentTimes;
+
+// One frame's work with the given key held (0 for none); its time in ms.
+double TimedFrame(int heldKey) {
+  Clock::time_point begin = Clock::now();
+  InputReadKeyboard(KeyboardState.down);
+  memset(KeyboardState.down, 0, sizeof KeyboardState.down);
+  if (heldKey != 0) KeyboardState.down[heldKey] = 1;
+  GfxClear();
+  RunScene();
+  DrawFade();
+  Clock::time_point present = Clock::now();
+  GfxPresent();
+  Clock::time_point end = Clock::now();
+  presentTimes.push_back(std::chrono::duration<double, std::milli>(end - present).count());
+  double ms = std::chrono::duration<double, std::milli>(end - begin).count();
+  for (int key = 0; key < 256; key++) KeyboardState.previous[key] = KeyboardState.down[key];
+  SysPumpMessages();
+  return ms;
+}
+
+void Report(const char* name, std::vector<double> times) {
+  double present = 0;
+  for (double t : presentTimes) present += t;
+  present = presentTimes.empty() ? 0 : present / (double)presentTimes.size();
+  presentTimes.clear();
+  if (times.empty()) {
+    printf("%s\t0\t0\t0\t0\t0\n", name);
+    return;
+  }
+  std::sort(times.begin(), times.end());
+  double sum = 0;
+  for (double t : times) sum += t;
+  size_t p95 = (times.size() * 95 + 99) / 100;
+  if (p95 > 0) p95--;
+  printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\n", name, times.size(), sum / (double)times.size(), times[p95],
+         times.back(), present);
+  fflush(stdout);
+}
+
+// A full ranking: ten scores of the widest size in every mode.
+void FillRanking(void) {
+  for (int place = 0; place < 10; place++) {
+    for (int mode = 0; mode < 3; mode++) {
+      ScoreTable.scores[place][mode] = ScoreCap - place * 111111111111LL;
+      ScoreTable.times[place][mode] = {2026, 12, 28, 23, 59, 58 - place};
+    }
+  }
+}
+
+void MenuScreenFrames(const char* name, int32_t screen, int frames, int fading) {
+  CurrentScene = Menus;
+  CurrentMenuScreen = screen;
+  MenuCursor = 0;
+  std::vector<double> times;
+  for (int i = 0; i < frames; i++) {
+    if (fading) Fade = {FadeIn, 128};
+    times.push_back(TimedFrame(0));
+  }
+  Fade = {FadeNone, 0};
+  Report(name, times);
+}
+
+// The well full to the top row of the start area, mixed animals and
+// sweepers, ten bonus animals with their glows, settled in place.
+void FillBusyBoard(void) {
+  for (int row = 3; row <= 11; row++) {
+    for (int column = 1; column <= 10; column++) {
+      int8_t kind = static_cast<int8_t>((row * 3 + column) % 8 + 1);
+      if ((row + column) % 9 == 0) kind = BonusAnimal;
+      if ((row * column) % 17 == 5) kind = BlockCell;
+      Board[row][column] = kind;
+      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] =
+          static_cast<float>(CellSize * column);
+      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(CellSize * row);
+    }
+  }
+}
+
+int CountBonus(void) {
+  int n = 0;
+  for (int row = 2; row <= 11; row++) {
+    for (int column = 1; column <= 10; column++) n += Board[row][column] == BonusAnimal;
+  }
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = argc > 1 ? atoi(argv[1]) : 300;
+  if (frames < 10) frames = 10;
+  SysSetFileLayer(ArchiveLayerStart, ArchiveLayerEnd);
+  if (GameStartUp() != 0) {
+    fprintf(stderr, "start-up failed (run in the staged game's folder)\n");
+    return 1;
+  }
+  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+  SDL_RendererInfo info = {};
+  if (renderer != nullptr) SDL_GetRendererInfo(renderer, &info);
+  printf("renderer\t%s\n", info.name ? info.name : "unknown");
+
+  // Start-up's first frames: the loading screen until the title takes over.
+  std::vector<double> loading;
+  for (int i = 0; i < 3000 && CurrentScene != Menus; i++) loading.push_back(TimedFrame(0));
+  if (CurrentScene != Menus) {
+    fprintf(stderr, "the loading screen did not end\n");
+    return 1;
+  }
+  Report("loading", loading);
+
+  FillRanking();
+  MenuScreenFrames("title", Title, frames, 0);
+  MenuScreenFrames("title+fade", Title, frames, 1);
+  MenuScreenFrames("main-menu", MainMenu, frames, 0);
+  MenuScreenFrames("rules", Rules, frames, 0);
+  MenuScreenFrames("ranking-full", RankingHard, frames, 0);
+
+  // A game as the menus start it: the set list, the new game, the scene.
+  LoadAnimalList();
+  ChosenAnimalSet = 0;
+  CurrentGameMode = Hard;
+  StartNewGame();
+  CurrentScene = Play;
+
+  // The busiest still frame: a full well with glowing bonus animals, the
+  // pair in the air, and the pause banner over it all.
+  FillBusyBoard();
+  Countdown = 0;
+  PlayPhase = Falling;
+  Paused = 1;
+  std::vector<double> paused;
+  for (int i = 0; i < frames; i++) paused.push_back(TimedFrame(0));
+  char name[64];
+  snprintf(name, sizeof name, "play-full-board-%d-glows+pause", CountBonus());
+  Report(name, paused);
+
+  // The same well running: the pair falls with Down held, locks, resolves,
+  // and the game goes on until it ends or the frames run out.
+  Paused = 0;
+  std::vector<double> running;
+  for (int i = 0; i < frames * 2 && CurrentScene == Play; i++) running.push_back(TimedFrame(KeyDown));
+  Report("play-full-board-running", running);
+
+  // A fresh game of Hard played with Down held, to its end.
+  StartNewGame();
+  CurrentScene = Play;
+  Paused = 0;
+  std::vector<double> game;
+  for (int i = 0; i < frames * 6 && CurrentScene == Play; i++) game.push_back(TimedFrame(KeyDown));
+  Report("play-hard-game", game);
+
+  GameShutDown();
+  return 0;
+}
