@@ -148,6 +148,10 @@ void TimeFileStampToLocal(uint64_t stamp, LocalDateTime* out);
 
 void SysSetScreenMode(int width, int height, int colourBits, int refreshRate);
 void SysSetWindowIcon(int resourceId);
+// Registers a resource of the program (PNG bytes, copied) under a number;
+// SysSetWindowIcon takes the icon from it, or draws a built-in one when none
+// is registered. 0, or -1 when memory is short.
+int SysSetResource(int resourceId, const uint8_t* data, int64_t size);
 void SysSetWindowed(int on);
 // Caption of the window; also the name by which a second copy is refused.
 void SysSetWindowCaption(const char16_t* caption);

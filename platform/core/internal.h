@@ -82,6 +82,10 @@ void AsyncPoll(void);
 // Stops and joins the workers; queued loads are discarded. SysEnd calls it.
 void AsyncShutdown(void);
 
+// The data registered for a resource number with SysSetResource; 0, or -1
+// when none is registered. The data stays valid until it is replaced.
+int ResourceGet(int resourceId, const uint8_t** data, int64_t* size);
+
 // SysStart and SysEnd of both backends call these to start and end the file
 // layer installed with SysSetFileLayer (saving and restoring the current
 // directory through the file-access table).

@@ -39,6 +39,7 @@ pthread_mutex_t apiLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 std::string caption = "Zumbelo";
 int windowed = 1;
 int iconWanted = 0;
+int iconResource = 0;
 float scaleX = 1.0f, scaleY = 1.0f;
 int appliedWidth = 0, appliedHeight = 0;
 int instanceFd = -1;
@@ -100,19 +101,39 @@ void ReleaseInstanceLock(void) {
 
 void ApplyIcon(void) {
   if (!Sdl.window || !iconWanted) return;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, IconSize, IconSize, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!icon) return;
+  // The icon the program registered under its number, else the one drawn
+  // here.
+  DecodedImage decoded = {0, 0, nullptr};
+  const uint8_t* png = nullptr;
+  int64_t pngSize = 0;
+  if (ResourceGet(iconResource, &png, &pngSize) == 0 && PngDecode(png, pngSize, &decoded) != 0) {
+    decoded = {0, 0, nullptr};
+  }
+  int width = decoded.pixels ? decoded.width : IconSize;
+  int height = decoded.pixels ? decoded.height : IconSize;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) {
+    DecodedImageFree(&decoded);
+    return;
+  }
   SDL_LockSurface(icon);
-  uint8_t* rgba = static_cast<uint8_t*>(MemAlloc(IconSize * IconSize * 4));
+  uint8_t* rgba = decoded.pixels;
+  if (!rgba) {
+    rgba = static_cast<uint8_t*>(MemAlloc(IconSize * IconSize * 4));
+    if (rgba) SdlPaintIcon(rgba);
+  }
   if (rgba) {
-    SdlPaintIcon(rgba);
-    for (int y = 0; y < IconSize; y++)
-      MemCopy(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch, rgba + y * IconSize * 4, IconSize * 4);
-    MemFree(rgba);
+    for (int y = 0; y < height; y++)
+      MemCopy(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch, rgba + y * width * 4, width * 4);
   }
   SDL_UnlockSurface(icon);
   if (rgba) SDL_SetWindowIcon(Sdl.window, icon);
   SDL_FreeSurface(icon);
+  if (decoded.pixels) {
+    DecodedImageFree(&decoded);
+  } else {
+    MemFree(rgba);
+  }
 }
 
 void ApplyWindowSize(void) {
@@ -219,8 +240,7 @@ void SysSetScreenMode(int width, int height, int colourBits, int refreshRate) {
 }
 
 void SysSetWindowIcon(int resourceId) {
-  // The program carries one icon; every resource number names it.
-  (void)resourceId;
+  iconResource = resourceId;
   iconWanted = 1;
   ApplyIcon();
 }
