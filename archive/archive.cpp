@@ -87,7 +87,9 @@ int CheckChildList(const DirRecord* dir, uint64_t fileTableBytes, uint64_t* uncl
 int CheckStoredData(const Archive* archive, const FileEntry* entry) {
   int64_t stored = EntryStoredSize(entry, archive->header.huffmanKiB);
   if (stored < 0) return -1;
-  if (stored == 0) return 0;
+  // An empty plain entry is never read from; a coded one is decoded from
+  // its place, so that place must lie inside even when nothing is stored.
+  if (stored == 0 && entry->lzSize == NotCoded && entry->huffmanSize == NotCoded) return 0;
   uint64_t limit = archive->storedSize;
   uint64_t base = archive->header.dataBase;
   if (base > limit || entry->dataOffset > limit - base) return -1;
