@@ -3,7 +3,7 @@
 # that the driver (run.sh) has started. Each plays the real program in its own
 # copy of the staged game, through key presses to its window, and exits 0
 # when every check held.
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${0%/*}" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 

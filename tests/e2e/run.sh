@@ -2,7 +2,7 @@
 # Driver of one end-to-end case: `run.sh <case> [args]` runs cases.sh on a
 # private virtual X server of 1280 x 720, the whole of it killed when it
 # outlasts its time. Exits 77 (skipped) when the X tools are missing.
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${0%/*}" && pwd)
 for tool in xvfb-run Xvfb xdotool xwininfo import convert identify compare; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "e2e: $tool is missing: skipped"
