@@ -26,14 +26,27 @@ struct Load {
 };
 
 std::atomic<int> enabled{0};
-std::mutex poolMutex;
-std::condition_variable wake;
-std::deque<Load*> queued;
-std::vector<Load*> running;
-std::vector<Load*> worked;  // waiting for the game thread
-int finishing = 0;          // taken by AsyncPoll, not yet finished
+
+// The pool's state lives as long as the process: an exit() while workers
+// still run (a lost display, a report) must not destroy the threads, the
+// lock or the queue under them.
+struct PoolState {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Load*> queued;
+  std::vector<Load*> running;
+  std::vector<Load*> worked;  // waiting for the game thread
+  std::vector<std::thread> workers;
+};
+PoolState& pool = *new PoolState;
+std::mutex& poolMutex = pool.mutex;
+std::condition_variable& wake = pool.wake;
+std::deque<Load*>& queued = pool.queued;
+std::vector<Load*>& running = pool.running;
+std::vector<Load*>& worked = pool.worked;
+std::vector<std::thread>& workers = pool.workers;
+int finishing = 0;  // taken by AsyncPoll, not yet finished
 bool stopping = false;
-std::vector<std::thread> workers;
 
 void Discard(Load* load) {
   if (load->job.discard) load->job.discard(load->job.ctx);
