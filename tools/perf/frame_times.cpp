@@ -181,7 +181,17 @@ int main(int argc, char** argv) {
   SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
   SDL_RendererInfo info = {};
   if (renderer != nullptr) SDL_GetRendererInfo(renderer, &info);
-  printf("renderer\t%s\n", info.name ? info.name : "unknown");
+  // Under the OpenGL renderer its context is current here: the GL driver's
+  // own name tells a software rasteriser from a device.
+  const char* driver = "";
+  using GetString = const unsigned char* (*)(unsigned);
+  if (info.name != nullptr && strncmp(info.name, "opengl", 6) == 0) {
+    GetString getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned GlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(GlRenderer) : nullptr;
+    if (name != nullptr) driver = reinterpret_cast<const char*>(name);
+  }
+  printf("renderer\t%s%s%s\n", info.name ? info.name : "unknown", *driver ? ", " : "", driver);
 
   // Start-up's first frames: the loading screen until the title takes over.
   std::vector<double> loading;
