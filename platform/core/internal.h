@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 enum HandleKind {
@@ -85,6 +87,10 @@ void AsyncShutdown(void);
 // The data registered for a resource number with SysSetResource; 0, or -1
 // when none is registered. The data stays valid until it is replaced.
 int ResourceGet(int resourceId, const uint8_t** data, int64_t* size);
+
+// UTF-16 text (units code units, or up to the terminator when negative) as
+// UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(const char16_t* text, int64_t units);
 
 // SysStart and SysEnd of both backends call these to start and end the file
 // layer installed with SysSetFileLayer (saving and restoring the current

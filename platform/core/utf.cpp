@@ -3,14 +3,15 @@
 // UTF-8 become U+FFFD.
 #include "platform/core/private.h"
 
-std::string PathToNarrow(const char16_t* path) {
+std::string Utf16ToUtf8(const char16_t* text, int64_t units) {
   std::string out;
-  if (!path) return out;
-  for (const char16_t* p = path; *p; p++) {
-    uint32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      p++;
+  if (!text) return out;
+  for (int64_t i = 0; units < 0 ? text[i] != 0 : i < units; i++) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && (units < 0 || i + 1 < units) && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      i++;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
@@ -32,6 +33,8 @@ std::string PathToNarrow(const char16_t* path) {
   }
   return out;
 }
+
+std::string PathToNarrow(const char16_t* path) { return Utf16ToUtf8(path, -1); }
 
 std::u16string PathToWide(const char* path) {
   std::u16string out;

@@ -196,36 +196,7 @@ int HeadlessDriver(void) {
 // Text for SDL: UTF-16 to UTF-8
 // ---------------------------------------------------------------------------
 
-std::string SdlUtf8(const char16_t* text, int64_t units) {
-  std::string out;
-  if (!text) return out;
-  for (int64_t i = 0; units < 0 ? text[i] != 0 : i < units; i++) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && (units < 0 || i + 1 < units) && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      i++;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string SdlUtf8(const char16_t* text, int64_t units) { return Utf16ToUtf8(text, units); }
 
 // ---------------------------------------------------------------------------
 // Settings made before the start
