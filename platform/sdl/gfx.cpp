@@ -230,27 +230,14 @@ int GfxLoadImage(const char16_t* path, int flags) {
   if (!path) return -1;
   HandleSetDeleter(HandleKindImage, DeleteImage);
   auto* load = static_cast<ImageLoad*>(MemAlloc(sizeof(ImageLoad)));
-  int64_t bytes = StrLength(WideEncoding, path) + 2;
-  char16_t* copy = static_cast<char16_t*>(MemAlloc(uint64_t(bytes)));
+  char16_t* copy = SdlCopyPath(path);
   if (!load || !copy) {
     MemFree(load);
     MemFree(copy);
     return -1;
   }
-  MemCopy(copy, path, uint64_t(bytes));
   *load = {copy, {0, 0, nullptr}};
-  int handle = HandleCreate(HandleKindImage, nullptr, HandleLoading);
-  if (handle == -1) {
-    ImageDiscard(load);
-    return -1;
-  }
-  int background = AsyncIsEnabled();
-  AsyncSubmit(handle, AsyncJob{ImageWork, ImageFinish, ImageDiscard, load});
-  if (!background && HandleGetState(handle) != HandleReady) {
-    HandleRelease(handle);
-    return -1;
-  }
-  return handle;
+  return SdlSubmitLoad(HandleKindImage, AsyncJob{ImageWork, ImageFinish, ImageDiscard, load});
 }
 
 int GfxDeriveImage(int x, int y, int width, int height, int image) {

@@ -27,6 +27,13 @@ extern SdlState Sdl;
 // surrogate becomes U+FFFD.
 std::string SdlUtf8(const char16_t* text, int64_t units = -1);
 
+// A MemAlloc'd copy of a path for a load record, or null.
+char16_t* SdlCopyPath(const char16_t* path);
+// Issues a load of an image or sound for a new handle: in the background
+// while background loading is on, else at once (a failure then answers -1
+// and leaves no handle). The job's discard runs when no handle can be had.
+int SdlSubmitLoad(int kind, AsyncJob job);
+
 // Handles every queued window event: quit and close, focus, keys.
 void SdlProcessEvents(void);
 

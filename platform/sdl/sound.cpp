@@ -156,27 +156,14 @@ int SndLoad(const char16_t* path) {
   if (!path) return -1;
   HandleSetDeleter(HandleKindSound, DeleteSound);
   auto* load = static_cast<SoundLoad*>(MemAlloc(sizeof(SoundLoad)));
-  int64_t bytes = StrLength(WideEncoding, path) + 2;
-  char16_t* copy = static_cast<char16_t*>(MemAlloc(uint64_t(bytes)));
+  char16_t* copy = SdlCopyPath(path);
   if (!load || !copy) {
     MemFree(load);
     MemFree(copy);
     return -1;
   }
-  MemCopy(copy, path, uint64_t(bytes));
   *load = {copy, nullptr};
-  int handle = HandleCreate(HandleKindSound, nullptr, HandleLoading);
-  if (handle == -1) {
-    SoundDiscard(load);
-    return -1;
-  }
-  int background = AsyncIsEnabled();
-  AsyncSubmit(handle, AsyncJob{SoundWork, SoundFinish, SoundDiscard, load});
-  if (!background && HandleGetState(handle) != HandleReady) {
-    HandleRelease(handle);
-    return -1;
-  }
-  return handle;
+  return SdlSubmitLoad(HandleKindSound, AsyncJob{SoundWork, SoundFinish, SoundDiscard, load});
 }
 
 int SndPlay(int handle, int playType, int fromStart) {
