@@ -18,31 +18,9 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"
+#include "tests/platform/sdl_test_support.h"
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-  return std::u16string(text.begin(), text.end());
-}
-
-// The lock files of this process's starts go to a folder of its own, removed
-// when the tests end.
-class LockFolder : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/zumbelo-locks-XXXXXX";
-    if (mkdtemp(pattern)) {
-      folder = pattern;
-      setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
-  }
-  void TearDown() override {
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-  std::string folder;
-};
-[[maybe_unused]] ::testing::Environment* const lockFolder =
-    ::testing::AddGlobalTestEnvironment(new LockFolder);
 
 struct Rgba {
   uint8_t r, g, b, a;
