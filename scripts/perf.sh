@@ -125,6 +125,8 @@ if [ "${1:-}" = "--inside-x" ]; then
       kb=$(awk '/^VmHWM/ {print $2}' "/proc/${game:-0}/status" 2>/dev/null)
       [ -n "$kb" ] && [ "$kb" -gt "$hwm" ] && hwm=$kb
     done
+    # What the game showed at the end, kept beside the figures.
+    import -window "$win" "$work/memory-end.png" 2>/dev/null
     xdotool keyup --window "$win" Down
     xdotool key --window "$win" Escape
     echo "VmHWM kB: $hwm" >>"$work/memory-game.hwm"
@@ -292,7 +294,7 @@ mkdir -p "$(dirname "$report")"
   cipher=$(value bench_codecs XorWithKey bytes_per_second)
   [ -n "$cipher" ] && echo "| Cipher | $(calc "$cipher / 1e9" "%.1f") GB/s | > 2 GB/s | $(verdict "$cipher / 1e9 > 2") |"
   pack=$(value bench_codecs PackAllAssets real_time)
-  [ -n "$pack" ] && echo "| Packing every game asset | $(calc "$pack" "%.0f") ms | well under 1 s (< 500 ms) | $(verdict "$pack < 500") |"
+  [ -n "$pack" ] && echo "| Packing every game asset | $(calc "$pack" "%.1f") ms | well under 1 s (< 500 ms) | $(verdict "$pack < 500") |"
   ratio=$(value bench_routing BM_ArchiveOverPlainRatio ratio)
   [ -n "$ratio" ] && echo "| Loading-screen assets, data.bin time over plain files | $(calc "$ratio" "%.2f")x | <= 1.2x | $(verdict "$ratio <= 1.2") |"
   rules=$(value bench_rules BM_ScriptedGame/1 per_frame)
@@ -361,6 +363,13 @@ mkdir -p "$(dirname "$report")"
     echo "| $n | $w ms | $t ms |"
   done <"$work/startup.txt"
   [ -n "$window_median" ] && echo "| median | $window_median ms | $startup_median ms |"
+  read -r _ start_ms load_ms < <(awk -F'\t' '$1 == "startup"' "$work/frames.tsv" 2>/dev/null)
+  if [ -n "${load_ms:-}" ]; then
+    echo
+    echo "Where it goes, from the frame-timing tool's own start: \`GameStartUp\` (window, library,"
+    echo "fonts, the two loading-screen images) $start_ms ms; then the loading screen until every"
+    echo "asset is loaded, its frames run back to back without their wait, $load_ms ms."
+  fi
   echo
   echo "## Frame work of the busiest screens"
   echo
@@ -378,7 +387,8 @@ mkdir -p "$(dirname "$report")"
   echo "## Peak memory"
   echo
   echo "Maximum resident set size (\`/usr/bin/time -v\`, else the process's VmHWM): the real program"
-  echo "from start-up through the title and a game of Hard with Down held for 20 s to Escape, and"
+  echo "from start-up through the title and a game of Hard with Down held for 20 s (long enough to"
+  echo "play it to its end and reach the ranking) to Escape, and"
   echo "the replay tool playing tests/game/replays/normal.txt on the recording layer."
   echo
   echo "| Run | Peak RSS |"

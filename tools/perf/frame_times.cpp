@@ -5,7 +5,8 @@
 // drawing, the white fade and the present. The frame wait is left out, since
 // it only sleeps away the rest of the 16.7 ms slot. Prints one line per
 // screen: name, frames, mean, p95 and max in milliseconds and the mean time
-// of the present alone, and first the name of the renderer the window got.
+// of the present alone; first the name of the renderer the window got and
+// the times of start-up's two parts.
 #include <SDL2/SDL.h>
 #include <stdio.h>
 #include <string.h>
@@ -174,7 +175,10 @@ int main(int argc, char** argv) {
   int frames = argc > 1 ? atoi(argv[1]) : 300;
   if (frames < 10) frames = 10;
   SysSetFileLayer(ArchiveLayerStart, ArchiveLayerEnd);
-  if (GameStartUp() != 0) {
+  Clock::time_point startBegin = Clock::now();
+  int started = GameStartUp();
+  double startMs = std::chrono::duration<double, std::milli>(Clock::now() - startBegin).count();
+  if (started != 0) {
     fprintf(stderr, "start-up failed (run in the staged game's folder)\n");
     return 1;
   }
@@ -195,7 +199,12 @@ int main(int argc, char** argv) {
 
   // Start-up's first frames: the loading screen until the title takes over.
   std::vector<double> loading;
+  Clock::time_point loadBegin = Clock::now();
   for (int i = 0; i < 3000 && CurrentScene != Menus; i++) loading.push_back(TimedFrame(0));
+  double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - loadBegin).count();
+  // Start-up's parts: GameStartUp (window, library, fonts, the two loading
+  // images), then the loading frames back to back up to the title.
+  printf("startup\t%.1f\t%.1f\n", startMs, loadMs);
   if (CurrentScene != Menus) {
     fprintf(stderr, "the loading screen did not end\n");
     return 1;
