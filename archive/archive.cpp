@@ -219,6 +219,21 @@ int CheckArchiveTables(Archive* archive) {
   return 0;
 }
 
+int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, uint64_t* bytes) {
+  int64_t tableOffset = (int64_t)header->tableOffset;
+  if (tableOffset < 0) tableOffset = 0;
+  if (tableOffset > size) tableOffset = size;
+  uint64_t storedBytes = (uint64_t)(size - tableOffset);
+  if (header->flags & ArchiveFlagRawTable) {
+    if (storedBytes < header->tableSize) return -1;
+    storedBytes = header->tableSize;
+  }
+  if (storedBytes == 0) return -1;
+  *offset = tableOffset;
+  *bytes = storedBytes;
+  return 0;
+}
+
 int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
   if (archive->file != nullptr || archive->image != nullptr) return -1;
   if (path == nullptr) return -1;
@@ -250,15 +265,9 @@ int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyStrin
   archive->codePage = ArchiveCodePage(archive->header.codePage);
   archive->storedSize = (uint64_t)file->size;
   {
-    int64_t tableOffset = (int64_t)archive->header.tableOffset;
-    if (tableOffset < 0) tableOffset = 0;
-    if (tableOffset > file->size) tableOffset = file->size;
-    uint64_t storedBytes = (uint64_t)(file->size - tableOffset);
-    if (archive->header.flags & ArchiveFlagRawTable) {
-      if (storedBytes < archive->header.tableSize) goto fail;
-      storedBytes = archive->header.tableSize;
-    }
-    if (storedBytes == 0) goto fail;
+    int64_t tableOffset = 0;
+    uint64_t storedBytes = 0;
+    if (StoredTableSpan(&archive->header, file->size, &tableOffset, &storedBytes) != 0) goto fail;
     stored = (uint8_t*)MemAlloc(storedBytes);
     if (stored == nullptr) goto fail;
     FilePlainSeek(file, tableOffset, 0);

@@ -115,6 +115,10 @@ void WaitArchiveLoad(Archive* archive);
 // pointers and the root as the current directory; 0 or -1.
 void TakeArchiveKey(Archive* archive, const char* keyString);
 int DecodeTableBlock(Archive* archive, uint8_t* stored, uint64_t storedBytes);
+// Where the stored table block lies in a file or image of size bytes: the
+// header's table offset clamped to 0..size, and the bytes from there to the
+// end (exactly tableSize for a raw table). -1 when there is nothing to read.
+int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, uint64_t* bytes);
 int CheckArchiveTables(Archive* archive);
 
 // 1 when the LZ stream at src (srcSize bytes) has a readable header that

@@ -52,15 +52,9 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
   archive->codePage = EncodingCp932;
   {
     // The table offset as a signed 64-bit value, clamped to the image.
-    int64_t tableOffset = (int64_t)archive->header.tableOffset;
-    if (tableOffset < 0) tableOffset = 0;
-    if (tableOffset > size) tableOffset = size;
-    uint64_t storedBytes = (uint64_t)(size - tableOffset);
-    if (archive->header.flags & ArchiveFlagRawTable) {
-      if (storedBytes < archive->header.tableSize) goto fail;
-      storedBytes = archive->header.tableSize;
-    }
-    if (storedBytes == 0) goto fail;
+    int64_t tableOffset = 0;
+    uint64_t storedBytes = 0;
+    if (StoredTableSpan(&archive->header, size, &tableOffset, &storedBytes) != 0) goto fail;
     // The table is decoded from a copy; the image is not changed.
     stored = (uint8_t*)MemAlloc(storedBytes);
     if (stored == nullptr) goto fail;
