@@ -273,7 +273,7 @@ mkdir -p "$(dirname "$report")"
   else
     echo "| Frame work of the busiest screens | not measured | < 4.17 ms | **FAIL** |"
   fi
-  for pair in "whole game, real program (20 s of Hard):$rss_game" "replayed Normal game (zumbelo-replay):$rss_replay"; do
+  for pair in "whole game, real program (Hard, Down held):$rss_game" "replayed Normal game (zumbelo-replay):$rss_replay"; do
     label=${pair%%:*} kb=${pair##*:}
     if [ -n "$kb" ]; then
       echo "| Peak resident memory, $label | $(calc "$kb / 1024" "%.1f") MB | < 200 MB | $(verdict "$kb / 1024 < 200") |"
@@ -294,7 +294,7 @@ mkdir -p "$(dirname "$report")"
   cipher=$(value bench_codecs XorWithKey bytes_per_second)
   [ -n "$cipher" ] && echo "| Cipher | $(calc "$cipher / 1e9" "%.1f") GB/s | > 2 GB/s | $(verdict "$cipher / 1e9 > 2") |"
   pack=$(value bench_codecs PackAllAssets real_time)
-  [ -n "$pack" ] && echo "| Packing every game asset | $(calc "$pack" "%.1f") ms | well under 1 s (< 500 ms) | $(verdict "$pack < 500") |"
+  [ -n "$pack" ] && echo "| Packing every game asset ($(value bench_codecs PackAllAssets files | cut -d. -f1) files) | $(calc "$pack" "%.1f") ms | well under 1 s (< 500 ms) | $(verdict "$pack < 500") |"
   ratio=$(value bench_routing BM_ArchiveOverPlainRatio ratio)
   [ -n "$ratio" ] && echo "| Loading-screen assets, data.bin time over plain files | $(calc "$ratio" "%.2f")x | <= 1.2x | $(verdict "$ratio <= 1.2") |"
   rules=$(value bench_rules BM_ScriptedGame/1 per_frame)
