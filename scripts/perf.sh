@@ -294,7 +294,7 @@ mkdir -p "$(dirname "$report")"
   cipher=$(value bench_codecs XorWithKey bytes_per_second)
   [ -n "$cipher" ] && echo "| Cipher | $(calc "$cipher / 1e9" "%.1f") GB/s | > 2 GB/s | $(verdict "$cipher / 1e9 > 2") |"
   pack=$(value bench_codecs PackAllAssets real_time)
-  [ -n "$pack" ] && echo "| Packing every game asset ($(value bench_codecs PackAllAssets files | cut -d. -f1) files) | $(calc "$pack" "%.1f") ms | well under 1 s (< 500 ms) | $(verdict "$pack < 500") |"
+  [ -n "$pack" ] && echo "| Packing every game asset ($(calc "$(value bench_codecs PackAllAssets files)" "%.0f") files) | $(calc "$pack" "%.1f") ms | well under 1 s (< 500 ms) | $(verdict "$pack < 500") |"
   ratio=$(value bench_routing BM_ArchiveOverPlainRatio ratio)
   [ -n "$ratio" ] && echo "| Loading-screen assets, data.bin time over plain files | $(calc "$ratio" "%.2f")x | <= 1.2x | $(verdict "$ratio <= 1.2") |"
   rules=$(value bench_rules BM_ScriptedGame/1 per_frame)
