@@ -78,14 +78,11 @@ Bytes Pixels() {
   return p;
 }
 
+// The generated assets of this build, unpacked (the build keeps them in
+// assets/data before packing them into data.bin); none when not built.
 fs::path AssetFolder() {
-  fs::path own = fs::path(ZUMBELO_BINARY_DIR) / "stage/data";
+  fs::path own = fs::path(ZUMBELO_BINARY_DIR) / "assets/data";
   if (fs::exists(own)) return own;
-  for (const auto& e : fs::directory_iterator(ZUMBELO_SOURCE_DIR)) {
-    if (e.is_directory() && e.path().filename().string().rfind("build", 0) == 0 &&
-        fs::exists(e.path() / "stage/data"))
-      return e.path() / "stage/data";
-  }
   return {};
 }
 

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev
   libpng-dev zlib1g-dev liblz4-dev libmp3lame-dev lame
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk libgl1-mesa-dri xvfb xauth xdotool imagemagick
+  fonts-noto-cjk libgl1-mesa-dri xvfb xauth xdotool imagemagick time
 )
 missing=()
 for p in "${packages[@]}"; do
