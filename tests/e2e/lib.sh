@@ -61,6 +61,11 @@ pack_archive() {
   rm -rf "$GAME_DIR/data"
 }
 
+# In a sanitizer build the OpenGL driver of the X server is unloaded at exit
+# with memory LeakSanitizer cannot attribute; the program's own leaks are
+# checked by the unit tests under the dummy drivers.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # Starts the program in the copy: SDL on the X server, sound to the dummy
 # device, stdout and stderr kept in the copy.
 start_game() {
