@@ -151,7 +151,7 @@ static void UpdatePinchBlink(void) {
   }
 }
 
-static void RunScene(void) {
+void GameSceneStep(void) {
   switch (CurrentScene) {
     case Boot:
       BeginAssetLoads();
@@ -178,7 +178,7 @@ static void RunScene(void) {
 
 // Alpha rises by 10 to 255, then falls by 10 to 0; one frame of FadeEnding
 // without overlay leads back to FadeNone.
-static void UpdateFade(void) {
+void GameFadeStep(void) {
   int32_t before = Fade.mode;
   if (before == FadeOut) {
     Fade.alpha += 10;
@@ -235,8 +235,8 @@ int GameFrame(void) {
 
   UpdateMusicVolume();
   UpdateFrameClock();
-  RunScene();
-  UpdateFade();
+  GameSceneStep();
+  GameFadeStep();
   GfxPresent();
   WaitForFrameEnd();
 

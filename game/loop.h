@@ -18,6 +18,10 @@ int GameStartUp(void);
 int GameFrame(void);
 // Releases every image, sound and font and ends the library.
 void GameShutDown(void);
+// Two steps of a frame, also timed on their own by the frame-time tool: the
+// current scene's update and drawing, and the fade's update and overlay.
+void GameSceneStep(void);
+void GameFadeStep(void);
 
 // 1 when key went down in this frame and no handler has taken the press yet;
 // the press is then taken, so later handlers in the same frame see 0.

@@ -32,55 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The fade as the frame loop draws it: alpha up by 10 to 255, down to 0.
-void DrawFade(void) {
-  int32_t before = Fade.mode;
-  if (before == FadeOut) {
-    Fade.alpha += 10;
-    if (Fade.alpha >= 255) {
-      Fade.alpha = 255;
-      Fade.mode = FadeIn;
-    }
-  } else if (before == FadeIn) {
-    Fade.alpha -= 10;
-    if (Fade.alpha <= 0) {
-      Fade.mode = FadeEnding;
-      Fade.alpha = 0;
-    }
-  } else if (before == FadeEnding) {
-    Fade.mode = FadeNone;
-  }
-  if (before == FadeOut || before == FadeIn) {
-    GfxSetClipRect(-1, -1, 1280, 720);
-    GfxSetBlend(BlendAlpha, Fade.alpha);
-    GfxFillRect(0, 0, 1280, 720, FadeColor);
-    GfxSetBlend(BlendNone, 0);
-  }
-}
-
-void RunScene(void) {
-  switch (CurrentScene) {
-    case Boot:
-      BeginAssetLoads();
-      break;
-    case Loading:
-      UpdateLoadingScreen();
-      break;
-    case Menus:
-    case Quitting:
-      UpdateMenus();
-      DrawMenus();
-      break;
-    case Play:
-      UpdatePlay();
-      DrawBoard();
-      DrawHud();
-      break;
-    default:
-      break;
-  }
-}
-
 // The present's share of each timed frame, in ms.
 std::vector<double> presentTimes;
 
@@ -91,8 +42,8 @@ double TimedFrame(int heldKey) {
   memset(KeyboardState.down, 0, sizeof KeyboardState.down);
   if (heldKey != 0) KeyboardState.down[heldKey] = 1;
   GfxClear();
-  RunScene();
-  DrawFade();
+  GameSceneStep();
+  GameFadeStep();
   Clock::time_point present = Clock::now();
   GfxPresent();
   Clock::time_point end = Clock::now();
