@@ -25,15 +25,6 @@ inline uint32_t CrcStep(uint32_t crc, uint8_t byte) {
   return Crc32Table.entries[(crc ^ byte) & 0xFF] ^ (crc >> 8);
 }
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
-}
-inline void Store64(uint8_t* p, uint64_t v) {
-  memcpy(p, &v, 8);
-}
-
 // Bytes per code unit of the archive's name code page.
 int UnitBytes(uint32_t codePage) {
   if (codePage == 1200 || codePage == 1201) return 2;
@@ -113,29 +104,61 @@ void DeriveArchiveKey(const void* keyString, uint64_t length, ArchiveKey key) {
   key[6] = (uint8_t)(b >> 16);
 }
 
+namespace {
+
+// XORs whole blocks of seven vectors of Width bytes: 7 * Width bytes hold
+// the key exactly Width times, so the pattern lines up again for the next
+// block. Leaves in *n the bytes past the last whole block. Loads and stores
+// go through memcpy, so any alignment is fine.
+template <int Width>
+__attribute__((always_inline)) inline uint8_t* XorBlocks(uint8_t* p, uint64_t* n, const uint8_t* pattern) {
+  typedef uint8_t Vector __attribute__((vector_size(Width)));
+  Vector w[7];
+  for (int j = 0; j < 7; j++) memcpy(&w[j], pattern + Width * j, Width);
+  while (*n >= 7 * Width) {
+    for (int j = 0; j < 7; j++) {
+      Vector v;
+      memcpy(&v, p + Width * j, Width);
+      v ^= w[j];
+      memcpy(p + Width * j, &v, Width);
+    }
+    p += 7 * Width;
+    *n -= 7 * Width;
+  }
+  return p;
+}
+
+void XorSixteen(uint8_t* p, uint64_t n, const uint8_t* pattern) {
+  p = XorBlocks<16>(p, &n, pattern);
+  for (uint64_t i = 0; i < n; i++) p[i] ^= pattern[i];
+}
+
+#if defined(__x86_64__)
+// The same with 32-byte vectors, where the processor has them: a streamed
+// entry is read into a cache-sized buffer and deciphered there, so the XOR
+// runs at the vector width and is most of a stream's extra cost.
+__attribute__((target("avx2"))) void XorThirtyTwo(uint8_t* p, uint64_t n, const uint8_t* pattern) {
+  p = XorBlocks<32>(p, &n, pattern);
+  p = XorBlocks<16>(p, &n, pattern);
+  for (uint64_t i = 0; i < n; i++) p[i] ^= pattern[i];
+}
+#endif
+
+}  // namespace
+
 void XorWithKey(void* data, int64_t length, int64_t position, const ArchiveKey key) {
   if (length <= 0) return;
-  uint8_t* p = (uint8_t*)data;
   int phase = (int)(((position % 7) + 7) % 7);
-  // 56 bytes hold the key exactly eight times, so seven words XOR a whole
-  // 56-byte block and the pattern lines up again for the next one.
-  uint8_t pattern[56];
-  for (int i = 0; i < 56; i++) pattern[i] = key[(phase + i) % 7];
-  uint64_t w[7];
-  for (int j = 0; j < 7; j++) w[j] = Load64(pattern + 8 * j);
-  uint64_t n = (uint64_t)length;
-  while (n >= 112) {
-    for (int j = 0; j < 7; j++) Store64(p + 8 * j, Load64(p + 8 * j) ^ w[j]);
-    for (int j = 0; j < 7; j++) Store64(p + 56 + 8 * j, Load64(p + 56 + 8 * j) ^ w[j]);
-    p += 112;
-    n -= 112;
+  uint8_t pattern[7 * 32];
+  for (int i = 0; i < 7 * 32; i++) pattern[i] = key[(phase + i) % 7];
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    XorThirtyTwo((uint8_t*)data, (uint64_t)length, pattern);
+    return;
   }
-  if (n >= 56) {
-    for (int j = 0; j < 7; j++) Store64(p + 8 * j, Load64(p + 8 * j) ^ w[j]);
-    p += 56;
-    n -= 56;
-  }
-  for (uint64_t i = 0; i < n; i++) p[i] ^= pattern[i];
+#endif
+  XorSixteen((uint8_t*)data, (uint64_t)length, pattern);
 }
 
 int64_t BuildFileKeyString(const FileKeySource* source, const uint8_t* directory, const uint8_t* entry,
