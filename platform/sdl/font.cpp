@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/sdl/sdl_hooks.h"
 #include "platform/sdl/sdl_internal.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int FormatUnits = 2048;
 constexpr size_t CacheMaxEntries = 512;
 constexpr int64_t CacheMaxBytes = 48ll << 20;
+constexpr size_t WidthCacheMaxEntries = 1024;
 
 struct Font {
   TTF_Font* plain;
@@ -45,6 +47,11 @@ std::unordered_map<std::string, std::list<CachedText>::iterator> cacheIndex;
 int64_t cacheBytes = 0;
 int64_t rasterCount = 0;
 
+// Measured widths, keyed as the texts are but without a colour, since the
+// menus centre their texts by measuring them every frame. Emptied when full
+// and whenever a font goes (its handle may come back for another font).
+std::unordered_map<std::string, int> widthCache;
+
 void DropEntry(std::list<CachedText>::iterator entry) {
   if (entry->texture && Sdl.renderer) SDL_DestroyTexture(entry->texture);
   cacheBytes -= entry->bytes;
@@ -53,6 +60,7 @@ void DropEntry(std::list<CachedText>::iterator entry) {
 }
 
 void DropFontEntries(int font) {
+  widthCache.clear();
   for (auto entry = cacheOrder.begin(); entry != cacheOrder.end();) {
     auto next = std::next(entry);
     if (entry->font == font || font == -1) DropEntry(entry);
@@ -193,10 +201,15 @@ void DrawEntry(CachedText* entry, int x, int y) {
 int MeasureUnits(const char16_t* text, int64_t units, int fontHandle) {
   Font* font = FontObject(fontHandle);
   if (!font || !text || units <= 0) return 0;
+  std::string key = CacheKey(fontHandle, 0, text, units);
+  auto found = widthCache.find(key);
+  if (found != widthCache.end()) return found->second;
   int width = 0, height = 0;
   if (TTF_SizeUTF8(font->outlined ? font->outlined : font->plain, SdlUtf8(text, units).c_str(), &width,
                    &height) != 0)
     return 0;
+  if (widthCache.size() >= WidthCacheMaxEntries) widthCache.clear();
+  widthCache.emplace(std::move(key), width);
   return width;
 }
 

@@ -369,6 +369,19 @@ TEST_F(SdlGfx, FormattedTextMatchesThePlainText) {
   FontDrawText(10, 10, u"42%", GfxColor(255, 255, 255), font);  // a deleted font draws nothing
 }
 
+// Widths are kept once measured; a font deleted and another made (which may
+// get the same handle) measures with the new font.
+TEST_F(SdlGfx, AMeasuredWidthBelongsToTheFontItWasMeasuredWith) {
+  int small = FontCreate(u"Meiryo", 20, 2);
+  ASSERT_GE(small, 0);
+  int smallWidth = FontTextWidth(u"スコア", -1, small);
+  EXPECT_EQ(FontTextWidth(u"スコア", -1, small), smallWidth);
+  EXPECT_EQ(DeleteHandle(small), 0);
+  int big = FontCreate(u"Meiryo", 60, 2);
+  ASSERT_GE(big, 0);
+  EXPECT_GT(FontTextWidth(u"スコア", -1, big), 2 * smallWidth);
+}
+
 TEST_F(SdlGfx, TheIconIsARoundFaceOnATransparentGround) {
   std::vector<uint8_t> rgba(256 * 256 * 4);
   SdlIconPixels(rgba.data());
