@@ -40,6 +40,7 @@ struct CachedText {
   SDL_Texture* texture;
   int width, height;
   int64_t bytes;
+  SDL_ScaleMode filter;
 };
 
 std::list<CachedText> cacheOrder;  // most recently drawn first
@@ -175,7 +176,8 @@ CachedText* TextEntry(int fontHandle, const char16_t* text, uint32_t colour) {
   if (!surface) return nullptr;
   rasterCount++;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(Sdl.renderer, surface);
-  CachedText entry = {key, fontHandle, texture, surface->w, surface->h, int64_t(surface->w) * surface->h * 4};
+  CachedText entry = {key, fontHandle, texture, surface->w, surface->h, 0, SDL_ScaleModeLinear};
+  entry.bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
   if (!texture) return nullptr;
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
@@ -195,6 +197,8 @@ void DrawEntry(CachedText* entry, int x, int y) {
   SDL_SetTextureBlendMode(texture, mode == BlendAdd ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(texture, Uint8(mode == BlendNone ? 255 : param));
   SDL_Rect dst = {x, y, entry->width, entry->height};
+  SdlDrawPending();
+  SdlUseFilter(texture, &entry->filter, 1);
   SDL_RenderCopy(Sdl.renderer, texture, nullptr, &dst);
 }
 

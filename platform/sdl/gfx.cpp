@@ -1,6 +1,9 @@
 // Drawing to the back buffer with SDL's renderer, and the images drawn: the
 // blend and clip state, clear, filled rectangles, whole images, image parts
-// and scaled, turned images. An image handle's object is a rectangle of a
+// and scaled, turned images. On a software renderer every pixel rasterised
+// counts, so opaque images are copied without blending, unscaled copies are
+// not filtered, and a whole-buffer fill hidden by an opaque image is
+// skipped; none of it changes a pixel. An image handle's object is a rectangle of a
 // shared texture, so images derived from one another share their pixels; a
 // texture lives while any rectangle of it does. PNG files are read and
 // decoded on the loader threads, uploaded on the game thread.
@@ -14,6 +17,11 @@ namespace {
 struct SharedTexture {
   SDL_Texture* texture;
   int references;
+  // Every pixel's alpha is 255, so an alpha blend of it at full strength
+  // gives its pixels unchanged and is drawn as a plain copy, which skips
+  // reading the back buffer (most of a software renderer's cost).
+  int opaque;
+  SDL_ScaleMode filter;  // the texture's filter now (SdlUseFilter)
 };
 
 struct ImageRect {
@@ -24,6 +32,7 @@ struct ImageRect {
 struct ImageLoad {
   char16_t* path;
   DecodedImage decoded;
+  int opaque;
 };
 
 int blendMode = BlendNone;
@@ -56,13 +65,63 @@ int ClipEmpty(void) {
   return clipX2 <= clipX1 || clipY2 <= clipY1;
 }
 
+int ClipFull(void) {
+  return clipX1 == 0 && clipY1 == 0 && clipX2 == Sdl.screenWidth && clipY2 == Sdl.screenHeight;
+}
+
+// Whether the window shows the back buffer pixel for pixel (not halved,
+// not stretched to a desktop).
+int OutputOneToOne(void) {
+  int width = 0, height = 0;
+  return SDL_GetRendererOutputSize(Sdl.renderer, &width, &height) == 0 && width == Sdl.screenWidth &&
+         height == Sdl.screenHeight;
+}
+
+// A clear, and a plain fill of the whole back buffer, wait for the next
+// drawing: when that is an opaque image over the whole back buffer they
+// would be painted over unseen, and are dropped. A frame begins with a
+// clear, and the play screen fills white under its opaque frame; a software
+// renderer pays for every pixel of both. Anything else draws them first, in
+// their order, under the clip they were asked under (always the whole
+// buffer: a clip change draws them first too).
+struct PendingFill {
+  int clear;
+  int fill;
+  SDL_Rect rect;
+  uint32_t colour;
+};
+PendingFill pending = {0, 0, {0, 0, 0, 0}, 0};
+
+void FillNow(const SDL_Rect& rect, uint32_t colour, SDL_BlendMode mode, Uint8 alpha) {
+  SDL_SetRenderDrawBlendMode(Sdl.renderer, mode);
+  SDL_SetRenderDrawColor(Sdl.renderer, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), alpha);
+  SDL_RenderFillRect(Sdl.renderer, &rect);
+}
+
+// An opaque copy over the whole back buffer hides what is pending; the
+// clear also reaches borders outside it unless the window is one to one.
+void CoverPending(void) {
+  pending.fill = 0;
+  if (OutputOneToOne()) pending.clear = 0;
+}
+
+// Whether every alpha byte of the RGBA pixels is 255.
+int PixelsOpaque(const uint8_t* pixels, int64_t count) {
+  uint8_t all = 255;
+  for (int64_t i = 0; i < count; i++) all &= pixels[i * 4 + 3];
+  return all == 255;
+}
+
 // The texture's blend for the next copy. transparent 0 under BlendNone
-// copies the pixels as they are; every other case honours their alpha.
-void ApplyTextureBlend(SDL_Texture* texture, int transparent) {
+// copies the pixels as they are; every other case honours their alpha. An
+// opaque texture at full strength is the same either way.
+void ApplyTextureBlend(const SharedTexture* shared, int transparent) {
+  SDL_Texture* texture = shared->texture;
   SDL_SetTextureColorMod(texture, 255, 255, 255);
   switch (blendMode) {
     case BlendAlpha:
-      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureBlendMode(texture,
+                              shared->opaque && blendParam == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetTextureAlphaMod(texture, Uint8(blendParam));
       break;
     case BlendAdd:
@@ -70,7 +129,8 @@ void ApplyTextureBlend(SDL_Texture* texture, int transparent) {
       SDL_SetTextureAlphaMod(texture, Uint8(blendParam));
       break;
     default:
-      SDL_SetTextureBlendMode(texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetTextureBlendMode(texture,
+                              transparent && !shared->opaque ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       SDL_SetTextureAlphaMod(texture, 255);
       break;
   }
@@ -95,7 +155,15 @@ void CopyPart(ImageRect* image, int x, int y, int srcX, int srcY, int width, int
   if (width <= 0 || height <= 0) return;
   SDL_Rect src = {image->x + srcX, image->y + srcY, width, height};
   SDL_Rect dst = {x, y, width, height};
-  ApplyTextureBlend(image->shared->texture, transparent);
+  int plainCopy = blendMode == BlendNone
+                      ? !transparent || image->shared->opaque
+                      : blendMode == BlendAlpha && blendParam == 255 && image->shared->opaque;
+  if (plainCopy && ClipFull() && x <= 0 && y <= 0 && x + width >= Sdl.screenWidth &&
+      y + height >= Sdl.screenHeight)
+    CoverPending();
+  SdlDrawPending();
+  ApplyTextureBlend(image->shared, transparent);
+  SdlUseFilter(image->shared->texture, &image->shared->filter, 1);
   SDL_RenderCopy(Sdl.renderer, image->shared->texture, &src, &dst);
 }
 
@@ -106,6 +174,9 @@ int ImageWork(void* ctx) {
   if (FileLoadWhole(load->path, &data, &size) != 0) return -1;
   int result = PngDecode(data, size, &load->decoded);
   MemFree(data);
+  if (result == 0) {
+    load->opaque = PixelsOpaque(load->decoded.pixels, int64_t(load->decoded.width) * load->decoded.height);
+  }
   return result;
 }
 
@@ -129,7 +200,7 @@ void* ImageFinish(void* ctx) {
       image = static_cast<ImageRect*>(MemAlloc(sizeof(ImageRect)));
       if (shared && image) {
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        *shared = {texture, 1};
+        *shared = {texture, 1, load->opaque, SDL_ScaleModeLinear};
         *image = {shared, 0, 0, decoded->width, decoded->height};
         texture = nullptr;
       } else {
@@ -145,6 +216,27 @@ void* ImageFinish(void* ctx) {
 }
 
 }  // namespace
+
+void SdlDrawPending(void) {
+  if (!Sdl.renderer) return;
+  if (pending.clear) {
+    SDL_SetRenderDrawBlendMode(Sdl.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Sdl.renderer);
+  }
+  if (pending.fill) FillNow(pending.rect, pending.colour, SDL_BLENDMODE_NONE, 255);
+  pending.clear = pending.fill = 0;
+}
+
+void SdlUseFilter(SDL_Texture* texture, SDL_ScaleMode* current, int unscaled) {
+  SDL_ScaleMode wanted = unscaled && OutputOneToOne() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  if (wanted == *current) return;
+  // The filter belongs to the texture and takes effect at once, so the
+  // copies already queued are drawn with the filter they were queued under.
+  SDL_RenderFlush(Sdl.renderer);
+  SDL_SetTextureScaleMode(texture, wanted);
+  *current = wanted;
+}
 
 void SdlCurrentBlend(int* mode, int* parameter) {
   *mode = blendMode;
@@ -162,6 +254,7 @@ void SdlGfxRegister(void) {
   clipX1 = clipY1 = 0;
   clipX2 = Sdl.screenWidth;
   clipY2 = Sdl.screenHeight;
+  pending = {0, 0, {0, 0, 0, 0}, 0};
 }
 
 void SdlGfxEnd(void) {
@@ -184,6 +277,7 @@ void GfxSetDrawTarget(int target) {
 }
 
 void GfxSetClipRect(int x1, int y1, int x2, int y2) {
+  SdlDrawPending();
   clipX1 = Clamp(x1, 0, Sdl.screenWidth);
   clipY1 = Clamp(y1, 0, Sdl.screenHeight);
   clipX2 = Clamp(x2, 0, Sdl.screenWidth);
@@ -195,21 +289,27 @@ void GfxSetClipRect(int x1, int y1, int x2, int y2) {
 
 void GfxClear(void) {
   if (!Sdl.renderer) return;
-  SDL_SetRenderDrawBlendMode(Sdl.renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Sdl.renderer);
+  // The clear hides whatever was pending.
+  pending = {1, 0, {0, 0, 0, 0}, 0};
 }
 
 void GfxFillRect(int x1, int y1, int x2, int y2, uint32_t colour) {
   if (!Sdl.renderer || ClipEmpty() || x2 <= x1 || y2 <= y1) return;
+  SDL_Rect rect = {x1, y1, x2 - x1, y2 - y1};
+  if (blendMode == BlendNone && ClipFull() && x1 <= 0 && y1 <= 0 && x2 >= Sdl.screenWidth &&
+      y2 >= Sdl.screenHeight) {
+    // Covers an earlier pending fill; a pending clear may reach further.
+    pending.fill = 1;
+    pending.rect = rect;
+    pending.colour = colour;
+    return;
+  }
+  SdlDrawPending();
   Uint8 alpha = 255;
   SDL_BlendMode mode = SDL_BLENDMODE_NONE;
   if (blendMode == BlendAlpha) mode = SDL_BLENDMODE_BLEND, alpha = Uint8(blendParam);
   if (blendMode == BlendAdd) mode = SDL_BLENDMODE_ADD, alpha = Uint8(blendParam);
-  SDL_SetRenderDrawBlendMode(Sdl.renderer, mode);
-  SDL_SetRenderDrawColor(Sdl.renderer, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), alpha);
-  SDL_Rect rect = {x1, y1, x2 - x1, y2 - y1};
-  SDL_RenderFillRect(Sdl.renderer, &rect);
+  FillNow(rect, colour, mode, alpha);
 }
 
 void GfxSetBlend(int mode, int parameter) {
@@ -218,7 +318,9 @@ void GfxSetBlend(int mode, int parameter) {
 }
 
 void GfxPresent(void) {
-  if (Sdl.renderer) SDL_RenderPresent(Sdl.renderer);
+  if (!Sdl.renderer) return;
+  SdlDrawPending();
+  SDL_RenderPresent(Sdl.renderer);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,7 +338,7 @@ int GfxLoadImage(const char16_t* path, int flags) {
     MemFree(copy);
     return -1;
   }
-  *load = {copy, {0, 0, nullptr}};
+  *load = {copy, {0, 0, nullptr}, 0};
   return SdlSubmitLoad(HandleKindImage, AsyncJob{ImageWork, ImageFinish, ImageDiscard, load});
 }
 
@@ -282,7 +384,10 @@ void GfxDrawImageScaled(int cx, int cy, float scale, float angle, int image) {
   if (width <= 0 || height <= 0) return;
   SDL_Rect src = {rect->x, rect->y, rect->width, rect->height};
   SDL_Rect dst = {cx - width / 2, cy - height / 2, width, height};
-  ApplyTextureBlend(rect->shared->texture, 1);
+  SdlDrawPending();
+  ApplyTextureBlend(rect->shared, 1);
+  SdlUseFilter(rect->shared->texture, &rect->shared->filter,
+               angle == 0.0f && width == rect->width && height == rect->height);
   if (angle == 0.0f) {
     SDL_RenderCopy(Sdl.renderer, rect->shared->texture, &src, &dst);
   } else {
@@ -302,6 +407,7 @@ void GfxDeleteAllImages(void) {
 
 int SdlReadPixels(int x, int y, int width, int height, uint32_t* argb) {
   if (!Sdl.renderer || width <= 0 || height <= 0) return -1;
+  SdlDrawPending();
   SDL_Rect rect = {x, y, width, height};
   return SDL_RenderReadPixels(Sdl.renderer, &rect, SDL_PIXELFORMAT_ARGB8888, argb, width * 4) == 0 ? 0 : -1;
 }

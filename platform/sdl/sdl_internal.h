@@ -47,6 +47,15 @@ void SdlInputReset(void);
 // for the text drawing.
 void SdlCurrentBlend(int* mode, int* parameter);
 int SdlClipIsEmpty(void);
+// Sets a texture's filter for the copy about to be queued: nearest when the
+// copy is unscaled and the window shows the back buffer one to one, where it
+// gives the same pixels as linear filtering at less cost to a software
+// renderer; linear otherwise. current is the texture's filter, kept by the
+// caller.
+void SdlUseFilter(SDL_Texture* texture, SDL_ScaleMode* current, int unscaled);
+// Draws the clear and whole-buffer fill that wait for the next drawing
+// (gfx.cpp); every drawing that does not hide them calls it first.
+void SdlDrawPending(void);
 
 void SdlGfxRegister(void);
 void SdlGfxEnd(void);  // releases every image while the renderer lives

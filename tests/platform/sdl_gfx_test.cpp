@@ -238,6 +238,71 @@ TEST_F(SdlGfx, ScaledImagesAreCentredAndTurned) {
   EXPECT_TRUE(Near(980, 300, 255, 0, 200));
 }
 
+// A fill of the whole buffer may wait for the next drawing and be dropped
+// when an opaque image covers it; every case where it still shows must
+// show it.
+TEST_F(SdlGfx, AWholeBufferFillShowsWhereverTheImageOverItLetsItThrough) {
+  // Two screen-sized images: an opaque grey one, and the same with one
+  // transparent pixel at (20, 20).
+  std::vector<Rgba> pixels(1280 * 720, Rgba{100, 100, 100, 255});
+  WritePng(dir + "/opaque.png", 1280, 720, pixels);
+  pixels[20 * 1280 + 20] = Rgba{100, 100, 100, 0};
+  WritePng(dir + "/holed.png", 1280, 720, pixels);
+  int opaque = Load(dir + "/opaque.png"), holed = Load(dir + "/holed.png");
+  ASSERT_GE(opaque, 0);
+  ASSERT_GE(holed, 0);
+  struct Case {
+    const char* what;
+    int image, x, clip, blend, transparent;
+    int probeX, probeY, r, g, b;
+  } cases[] = {
+      {"opaque, over it all", opaque, 0, 0, BlendNone, 1, 20, 20, 100, 100, 100},
+      {"through a transparent pixel", holed, 0, 0, BlendNone, 1, 20, 20, 0, 0, 200},
+      {"a transparent pixel copied as it is", holed, 0, 0, BlendNone, 0, 20, 20, 100, 100, 100},
+      {"beside an image moved right", opaque, 10, 0, BlendNone, 1, 5, 20, 0, 0, 200},
+      {"outside the clip", opaque, 0, 1, BlendNone, 1, 5, 20, 0, 0, 200},
+      {"under a half-strength blend", opaque, 0, 0, BlendAlpha, 1, 20, 20, 50, 50, 150},
+      {"under an added image", opaque, 0, 0, BlendAdd, 1, 20, 20, 100, 100, 255},
+  };
+  for (const Case& c : cases) {
+    GfxClear();
+    Blue();
+    if (c.clip) GfxSetClipRect(10, 0, 1280, 720);
+    GfxSetBlend(c.blend, 128);
+    if (c.blend == BlendAdd) GfxSetBlend(BlendAdd, 255);
+    GfxDrawImage(c.x, 0, c.image, c.transparent);
+    GfxSetBlend(BlendNone, 0);
+    GfxSetClipRect(0, 0, 1280, 720);
+    EXPECT_TRUE(Near(c.probeX, c.probeY, c.r, c.g, c.b)) << c.what;
+  }
+  // A clear alone, and a fill alone, still reach the buffer.
+  GfxClear();
+  EXPECT_TRUE(Near(20, 20, 0, 0, 0));
+  Blue();
+  GfxPresent();
+  EXPECT_TRUE(Near(20, 20, 0, 0, 200));
+}
+
+// An unscaled copy maps texels one to one and keeps them exact, even when
+// the same image is drawn scaled (and so filtered) later in the frame.
+TEST_F(SdlGfx, AnUnscaledCopyKeepsItsTexelsWhenTheImageIsAlsoDrawnScaled) {
+  int image = Load(pngPath);
+  ASSERT_GE(image, 0);
+  Blue();
+  GfxDrawImage(100, 100, image, 0);
+  GfxDrawImageScaled(600, 300, 4.0f, 0.0f, image);
+  GfxDrawImage(100, 200, image, 0);
+  for (int y : {100, 200}) {
+    EXPECT_TRUE(Near(107, y + 2, 255, 0, 0, 0));
+    EXPECT_TRUE(Near(108, y + 2, 0, 255, 0, 0));
+  }
+  // Across the scaled copy's red and green halves the colours blend.
+  uint32_t middle = Pixel(600, 300);
+  int red = int(middle >> 16 & 0xFF), green = int(middle >> 8 & 0xFF);
+  EXPECT_GT(red, 20);
+  EXPECT_GT(green, 20);
+}
+
 TEST_F(SdlGfx, DamagedMissingAndEmptyImagesFail) {
   std::string good = ReadBytes(pngPath);
   ASSERT_GT(good.size(), 40u);
