@@ -62,27 +62,21 @@ if [ "${1:-}" = "--inside-x" ]; then
     return 1
   }
 
-  # Start-up: three runs, each from exec to the first screenshot that shows
-  # the title (the screenshot's end: the figure includes the time of one
-  # capture) and to the window's appearance.
+  # Start-up: three runs, each from the program's start to its window's
+  # appearance and to the first frame that shows the title, as the
+  # start-up watcher (tools/perf) sees them: it reads one pixel of the
+  # window every millisecond.
   note() { echo "perf: [x $SECONDS s] $*"; }
   note "start-up runs"
   : >"$work/startup.txt"
   for run in 1 2 3; do
     dir="$work/startup$run"
     copy_stage "$dir"
-    begin=$(now_ns)
-    (cd "$dir" && exec env XDG_RUNTIME_DIR="$dir/run" ./zumbelo >out.txt 2>err.txt) &
-    pid=$!
-    window_ns=""
-    deadline=$((SECONDS + 10))
-    while [ $SECONDS -lt $deadline ] && [ -z "$(window_of)" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
-    [ -n "$(window_of)" ] && window_ns=$(now_ns)
-    title_ns=$(wait_title "$pid" 15)
-    kill -TERM "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    if [ -n "$title_ns" ] && [ -n "$window_ns" ]; then
-      echo "$(((window_ns - begin) / 1000000)) $(((title_ns - begin) / 1000000))" >>"$work/startup.txt"
+    figures=$(cd "$dir" && XDG_RUNTIME_DIR="$dir/run" "$work/zumbelo-startup-time" Zumbelo 5 600 \
+      "$title_colour" 15 ./zumbelo 2>err.txt)
+    set -- $figures
+    if [ $# -eq 2 ] && [ "$1" != "-1" ] && [ "$2" != "-1" ]; then
+      echo "$1 $2" >>"$work/startup.txt"
     else
       echo "failed failed" >>"$work/startup.txt"
     fi
@@ -158,7 +152,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 ||
     cat "$work/configure.log"
     exit 1
   }
-cmake --build "$build" -j"$(nproc)" --target stage zumbelo-replay zumbelo-frame-times \
+cmake --build "$build" -j"$(nproc)" --target stage zumbelo-replay zumbelo-frame-times zumbelo-startup-time \
   bench_codecs bench_archive bench_rules bench_routing >"$work/build.log" 2>&1 ||
   {
     tail -40 "$work/build.log"
@@ -187,7 +181,7 @@ bench bench_routing ZUMBELO_BENCH_ASSETS="$assets"
 bench bench_rules
 
 step "start-up, frame times and memory on the virtual X server"
-cp "$build/tools/perf/zumbelo-frame-times" "$work/"
+cp "$build/tools/perf/zumbelo-frame-times" "$build/tools/perf/zumbelo-startup-time" "$work/"
 timeout 260 xvfb-run -a -s "-screen 0 1280x720x24" bash "$root/scripts/perf.sh" --inside-x "$work" "$stage" "$assets"
 
 step "peak memory of a replayed game"
@@ -351,9 +345,11 @@ mkdir -p "$(dirname "$report")"
   echo
   echo "## Start-up to the first title frame"
   echo
-  echo "From exec of \`./zumbelo\` in a copy of the staged game to the first screenshot of its"
-  echo "window that shows the title background where the loading screen is black; the figure"
-  echo "includes the time of that one capture, so it is an upper bound."
+  echo "From the start of \`./zumbelo\` in a copy of the staged game to its window's appearance,"
+  echo "and to the first frame that shows the title background where the loading screen is"
+  echo "black, as tools/perf/zumbelo-startup-time sees them: it finds the window by caption and"
+  echo "reads one pixel of it every millisecond, so each figure is within a couple of ms of the"
+  echo "frame itself."
   echo
   echo "| Run | Window shown | Title shown |"
   echo "|---|---|---|"
