@@ -199,8 +199,9 @@ void* ImageFinish(void* ctx) {
       auto* shared = static_cast<SharedTexture*>(MemAlloc(sizeof(SharedTexture)));
       image = static_cast<ImageRect*>(MemAlloc(sizeof(ImageRect)));
       if (shared && image) {
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        *shared = {texture, 1, load->opaque, SDL_ScaleModeLinear};
+        SDL_ScaleMode filter = SdlUnscaledFilter();
+        SDL_SetTextureScaleMode(texture, filter);
+        *shared = {texture, 1, load->opaque, filter};
         *image = {shared, 0, 0, decoded->width, decoded->height};
         texture = nullptr;
       } else {
@@ -228,8 +229,12 @@ void SdlDrawPending(void) {
   pending.clear = pending.fill = 0;
 }
 
+SDL_ScaleMode SdlUnscaledFilter(void) {
+  return OutputOneToOne() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+}
+
 void SdlUseFilter(SDL_Texture* texture, SDL_ScaleMode* current, int unscaled) {
-  SDL_ScaleMode wanted = unscaled && OutputOneToOne() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  SDL_ScaleMode wanted = unscaled ? SdlUnscaledFilter() : SDL_ScaleModeLinear;
   if (wanted == *current) return;
   // The filter belongs to the texture and takes effect at once, so the
   // copies already queued are drawn with the filter they were queued under.

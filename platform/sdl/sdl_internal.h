@@ -53,6 +53,9 @@ int SdlClipIsEmpty(void);
 // renderer; linear otherwise. current is the texture's filter, kept by the
 // caller.
 void SdlUseFilter(SDL_Texture* texture, SDL_ScaleMode* current, int unscaled);
+// The filter an unscaled copy gets now: a new texture starts with it, so
+// that its first copy changes nothing.
+SDL_ScaleMode SdlUnscaledFilter(void);
 // Draws the clear and whole-buffer fill that wait for the next drawing
 // (gfx.cpp); every drawing that does not hide them calls it first.
 void SdlDrawPending(void);
