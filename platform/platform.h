@@ -99,7 +99,8 @@ void StrUpperAscii(uint32_t encoding, void* text);
 // is always terminated within dstBytes (when dstBytes holds one unit);
 // answers the bytes written without the terminator, or -1 for an unknown
 // encoding. One conversion state per thread.
-int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes, uint32_t to);
+int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
+                   uint32_t to);
 
 // ---------------------------------------------------------------------------
 // Locks: recursive; a static Lock initialised with LOCK_STATIC_INIT needs no
@@ -109,7 +110,8 @@ int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, 
 struct Lock {
   pthread_mutex_t mutex;
 };
-#define LOCK_STATIC_INIT {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP}
+#define LOCK_STATIC_INIT \
+  { PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP }
 int LockInit(Lock* lock);
 void LockEnter(Lock* lock);
 void LockLeave(Lock* lock);
@@ -235,6 +237,13 @@ void FontDrawFormat(int x, int y, uint32_t colour, int font, const char16_t* for
 // Width in pixels of the first length units (-1 = the whole text).
 int FontTextWidth(const char16_t* text, int length, int font);
 int FontFormatWidth(int font, const char16_t* format, ...);
+// Readies a text for drawing: it is rasterised in the font and colour and
+// kept, so that its first drawing costs no more than any other. While
+// background loading is on (AsyncSetEnabled) the work runs on a loader
+// thread and counts in AsyncPendingCount; otherwise it is done at once.
+// Nothing need wait for it: a text drawn before it is ready is rasterised
+// then. 0, or -1 for an empty text or a font that is not there.
+int FontPrepareText(const char16_t* text, uint32_t colour, int font);
 void FontDeleteAll(void);
 
 // The printf formatting both backends share: a UTF-16 format and the usual
@@ -277,25 +286,89 @@ int AsyncHandleState(int handle);
 
 // Scan codes of the keyboard state (the game's key codes).
 enum {
-  ScanEscape = 0x01, Scan1 = 0x02, Scan2 = 0x03, Scan3 = 0x04, Scan4 = 0x05,
-  Scan5 = 0x06, Scan6 = 0x07, Scan7 = 0x08, Scan8 = 0x09, Scan9 = 0x0A,
-  Scan0 = 0x0B, ScanMinus = 0x0C, ScanEquals = 0x0D, ScanBack = 0x0E,
-  ScanTab = 0x0F, ScanQ = 0x10, ScanW = 0x11, ScanE = 0x12, ScanR = 0x13,
-  ScanT = 0x14, ScanY = 0x15, ScanU = 0x16, ScanI = 0x17, ScanO = 0x18,
-  ScanP = 0x19, ScanLBracket = 0x1A, ScanRBracket = 0x1B, ScanReturn = 0x1C,
-  ScanLControl = 0x1D, ScanA = 0x1E, ScanS = 0x1F, ScanD = 0x20, ScanF = 0x21,
-  ScanG = 0x22, ScanH = 0x23, ScanJ = 0x24, ScanK = 0x25, ScanL = 0x26,
-  ScanSemicolon = 0x27, ScanApostrophe = 0x28, ScanGrave = 0x29,
-  ScanLShift = 0x2A, ScanBackslash = 0x2B, ScanZ = 0x2C, ScanX = 0x2D,
-  ScanC = 0x2E, ScanV = 0x2F, ScanB = 0x30, ScanN = 0x31, ScanM = 0x32,
-  ScanComma = 0x33, ScanPeriod = 0x34, ScanSlash = 0x35, ScanRShift = 0x36,
-  ScanMultiply = 0x37, ScanLAlt = 0x38, ScanSpace = 0x39, ScanCapital = 0x3A,
-  ScanF1 = 0x3B, ScanF2 = 0x3C, ScanF3 = 0x3D, ScanF4 = 0x3E, ScanF5 = 0x3F,
-  ScanF6 = 0x40, ScanF7 = 0x41, ScanF8 = 0x42, ScanF9 = 0x43, ScanF10 = 0x44,
-  ScanF11 = 0x57, ScanF12 = 0x58, ScanNumpadEnter = 0x9C,
-  ScanRControl = 0x9D, ScanRAlt = 0xB8, ScanHome = 0xC7, ScanUp = 0xC8,
-  ScanPrior = 0xC9, ScanLeft = 0xCB, ScanRight = 0xCD, ScanEnd = 0xCF,
-  ScanDown = 0xD0, ScanNext = 0xD1, ScanInsert = 0xD2, ScanDelete = 0xD3,
+  ScanEscape = 0x01,
+  Scan1 = 0x02,
+  Scan2 = 0x03,
+  Scan3 = 0x04,
+  Scan4 = 0x05,
+  Scan5 = 0x06,
+  Scan6 = 0x07,
+  Scan7 = 0x08,
+  Scan8 = 0x09,
+  Scan9 = 0x0A,
+  Scan0 = 0x0B,
+  ScanMinus = 0x0C,
+  ScanEquals = 0x0D,
+  ScanBack = 0x0E,
+  ScanTab = 0x0F,
+  ScanQ = 0x10,
+  ScanW = 0x11,
+  ScanE = 0x12,
+  ScanR = 0x13,
+  ScanT = 0x14,
+  ScanY = 0x15,
+  ScanU = 0x16,
+  ScanI = 0x17,
+  ScanO = 0x18,
+  ScanP = 0x19,
+  ScanLBracket = 0x1A,
+  ScanRBracket = 0x1B,
+  ScanReturn = 0x1C,
+  ScanLControl = 0x1D,
+  ScanA = 0x1E,
+  ScanS = 0x1F,
+  ScanD = 0x20,
+  ScanF = 0x21,
+  ScanG = 0x22,
+  ScanH = 0x23,
+  ScanJ = 0x24,
+  ScanK = 0x25,
+  ScanL = 0x26,
+  ScanSemicolon = 0x27,
+  ScanApostrophe = 0x28,
+  ScanGrave = 0x29,
+  ScanLShift = 0x2A,
+  ScanBackslash = 0x2B,
+  ScanZ = 0x2C,
+  ScanX = 0x2D,
+  ScanC = 0x2E,
+  ScanV = 0x2F,
+  ScanB = 0x30,
+  ScanN = 0x31,
+  ScanM = 0x32,
+  ScanComma = 0x33,
+  ScanPeriod = 0x34,
+  ScanSlash = 0x35,
+  ScanRShift = 0x36,
+  ScanMultiply = 0x37,
+  ScanLAlt = 0x38,
+  ScanSpace = 0x39,
+  ScanCapital = 0x3A,
+  ScanF1 = 0x3B,
+  ScanF2 = 0x3C,
+  ScanF3 = 0x3D,
+  ScanF4 = 0x3E,
+  ScanF5 = 0x3F,
+  ScanF6 = 0x40,
+  ScanF7 = 0x41,
+  ScanF8 = 0x42,
+  ScanF9 = 0x43,
+  ScanF10 = 0x44,
+  ScanF11 = 0x57,
+  ScanF12 = 0x58,
+  ScanNumpadEnter = 0x9C,
+  ScanRControl = 0x9D,
+  ScanRAlt = 0xB8,
+  ScanHome = 0xC7,
+  ScanUp = 0xC8,
+  ScanPrior = 0xC9,
+  ScanLeft = 0xCB,
+  ScanRight = 0xCD,
+  ScanEnd = 0xCF,
+  ScanDown = 0xD0,
+  ScanNext = 0xD1,
+  ScanInsert = 0xD2,
+  ScanDelete = 0xD3,
 };
 
 // Fills 256 bytes: 1 where the key is held (or went down since the last

@@ -19,6 +19,7 @@ int blendMode = BlendNone;
 int blendParam = 0;
 int clipX1 = 0, clipY1 = 0, clipX2 = ScreenWidth, clipY2 = ScreenHeight;
 int drawTarget = BackBuffer;
+std::vector<FakePreparedText> preparedTexts;
 
 int Clamp(int value, int low, int high) {
   return value < low ? low : value > high ? high : value;
@@ -88,8 +89,13 @@ void FakeClearDrawCalls() {
   drawCalls.clear();
 }
 
+std::vector<FakePreparedText>& FakePreparedTexts() {
+  return preparedTexts;
+}
+
 void FakeResetDraw() {
   drawCalls.clear();
+  preparedTexts.clear();
   blendMode = BlendNone;
   blendParam = 0;
   clipX1 = clipY1 = 0;
@@ -226,6 +232,12 @@ int FontFormatWidth(int font, const char16_t* format, ...) {
   FormatText(buffer, FormatUnits, format ? format : u"", args);
   va_end(args);
   return Width(buffer, -1, object);
+}
+
+int FontPrepareText(const char16_t* text, uint32_t colour, int font) {
+  if (!Font(font) || !text || !text[0]) return -1;
+  preparedTexts.push_back({FakeText(text), colour, font});
+  return 0;
 }
 
 void FontDeleteAll(void) {

@@ -54,6 +54,14 @@ struct FakeDrawCall {
 std::vector<FakeDrawCall>& FakeDrawCalls();
 void FakeClearDrawCalls();
 
+// The texts readied with FontPrepareText since the last FakeReset.
+struct FakePreparedText {
+  std::u16string text;
+  uint32_t colour;
+  int font;
+};
+std::vector<FakePreparedText>& FakePreparedTexts();
+
 enum FakeSoundOp { FakeSndPlay, FakeSndStop, FakeSndSetVolume };
 struct FakeSoundEvent {
   int op;

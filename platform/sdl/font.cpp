@@ -5,16 +5,29 @@
 // offset by the edge width; the composed texture is kept in a bounded cache
 // keyed by font, colour and text, so a string drawn every frame is
 // rasterised once.
+//
+// A text can also be readied ahead (FontPrepareText) on the loader threads,
+// so that no frame pays for rasterising it. The texts readied for a font
+// gather in its waiting list; one job at a time is queued for it, and takes
+// the whole list when it starts. Jobs use pairs of faces of their own, each
+// pair by one job at a time: a job takes an idle pair of the font's or opens
+// another, so loader threads never wait on one another. Every face is
+// opened and closed under one lock, since the font library allows its faces
+// to be made and dropped by one thread at a time. The game thread turns the
+// finished surfaces into cached textures.
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <stdarg.h>
 #include <string.h>
 
 #include <list>
+#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/sdl/sdl_hooks.h"
 #include "platform/sdl/sdl_internal.h"
@@ -26,12 +39,44 @@ constexpr size_t CacheMaxEntries = 512;
 constexpr int64_t CacheMaxBytes = 48ll << 20;
 constexpr size_t WidthCacheMaxEntries = 1024;
 
-struct Font {
+// A text to ready, and its surface and width once rasterised and measured.
+struct ReadyText {
+  std::string key;
+  std::string utf8;
+  uint32_t colour;
+  SDL_Surface* surface;
+  int width;
+};
+
+struct FacePair {
   TTF_Font* plain;
   TTF_Font* outlined;  // null when the edge width is 0
-  int edge;
+};
+
+struct Font {
+  TTF_Font* plain = nullptr;
+  TTF_Font* outlined = nullptr;  // null when the edge width is 0
+  int edge = 0;
   std::string file;
-  int faceIndex;
+  int faceIndex = 0;
+  int size = 0;
+  // Under readyLock: the loader threads' idle pairs of faces, the texts
+  // waiting for a job, and whether a job not yet started is queued.
+  std::mutex readyLock;
+  std::vector<FacePair> idlePairs;
+  std::vector<ReadyText> waiting;
+  bool jobQueued = false;
+  // Game thread only: readying jobs not yet finished or discarded, and
+  // whether the handle is gone (the last job then frees the font).
+  int jobs = 0;
+  int deleted = 0;
+};
+
+// A job readying texts of a font: rasterised by work, cached by finish.
+struct Readying {
+  Font* font;
+  int fontHandle;
+  std::vector<ReadyText> texts;
 };
 
 struct CachedText {
@@ -53,6 +98,35 @@ int64_t rasterCount = 0;
 // and whenever a font goes (its handle may come back for another font).
 std::unordered_map<std::string, int> widthCache;
 
+std::mutex faceLock;
+std::vector<int> readyingHandles;  // FontPrepareText's loads, until done
+char readyMarker;                  // the object of a finished readying
+// Keys of the texts readied but not yet cached, so each is readied once.
+std::unordered_set<std::string> readyingKeys;
+
+TTF_Font* OpenFace(const std::string& file, int size, int index, int outline) {
+  std::lock_guard<std::mutex> hold(faceLock);
+  TTF_Font* face = TTF_OpenFontIndex(file.c_str(), size, index);
+  if (face && outline > 0) TTF_SetFontOutline(face, outline);
+  return face;
+}
+
+void CloseFace(TTF_Font* face) {
+  if (!face || !TTF_WasInit()) return;
+  std::lock_guard<std::mutex> hold(faceLock);
+  TTF_CloseFont(face);
+}
+
+void FreeFont(Font* font) {
+  CloseFace(font->plain);
+  CloseFace(font->outlined);
+  for (const FacePair& pair : font->idlePairs) {
+    CloseFace(pair.plain);
+    CloseFace(pair.outlined);
+  }
+  delete font;
+}
+
 void DropEntry(std::list<CachedText>::iterator entry) {
   if (entry->texture && Sdl.renderer) SDL_DestroyTexture(entry->texture);
   cacheBytes -= entry->bytes;
@@ -73,11 +147,15 @@ void DeleteFont(int handle, void* object) {
   DropFontEntries(handle);
   auto* font = static_cast<Font*>(object);
   if (!font) return;
-  if (TTF_WasInit()) {
-    if (font->plain) TTF_CloseFont(font->plain);
-    if (font->outlined) TTF_CloseFont(font->outlined);
+  if (font->jobs == 0) {
+    FreeFont(font);
+    return;
   }
-  delete font;
+  // Readying jobs still hold the font: only their faces stay.
+  CloseFace(font->plain);
+  CloseFace(font->outlined);
+  font->plain = font->outlined = nullptr;
+  font->deleted = 1;
 }
 
 Font* FontObject(int font) {
@@ -148,17 +226,36 @@ int64_t TextUnits(const char16_t* text, int length) {
 }
 
 // The outline in black with the coloured text over it, as one surface.
-SDL_Surface* ComposeText(Font* font, const std::string& utf8, uint32_t colour) {
+SDL_Surface* ComposeText(TTF_Font* face, TTF_Font* outlinedFace, int edgeWidth, const std::string& utf8,
+                         uint32_t colour) {
   SDL_Color fill = {Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255};
-  SDL_Surface* plain = TTF_RenderUTF8_Blended(font->plain, utf8.c_str(), fill);
-  if (!plain || !font->outlined) return plain;
-  SDL_Surface* edge = TTF_RenderUTF8_Blended(font->outlined, utf8.c_str(), SDL_Color{0, 0, 0, 255});
+  SDL_Surface* plain = TTF_RenderUTF8_Blended(face, utf8.c_str(), fill);
+  if (!plain || !outlinedFace) return plain;
+  SDL_Surface* edge = TTF_RenderUTF8_Blended(outlinedFace, utf8.c_str(), SDL_Color{0, 0, 0, 255});
   if (!edge) return plain;
   SDL_SetSurfaceBlendMode(plain, SDL_BLENDMODE_BLEND);
-  SDL_Rect at = {font->edge, font->edge, plain->w, plain->h};
+  SDL_Rect at = {edgeWidth, edgeWidth, plain->w, plain->h};
   SDL_BlitSurface(plain, nullptr, edge, &at);
   SDL_FreeSurface(plain);
   return edge;
+}
+
+// A cached texture of the surface under key, the least recently drawn
+// entries dropped to make room; null when no texture can be made.
+CachedText* CacheText(const std::string& key, int fontHandle, SDL_Surface* surface) {
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(Sdl.renderer, surface);
+  if (!texture) return nullptr;
+  rasterCount++;
+  CachedText entry = {key, fontHandle, texture, surface->w, surface->h, 0, SdlUnscaledFilter()};
+  entry.bytes = int64_t(surface->w) * surface->h * 4;
+  SDL_SetTextureScaleMode(texture, entry.filter);
+  while (!cacheOrder.empty() &&
+         (cacheOrder.size() >= CacheMaxEntries || cacheBytes + entry.bytes > CacheMaxBytes))
+    DropEntry(std::prev(cacheOrder.end()));
+  cacheOrder.push_front(entry);
+  cacheIndex[key] = cacheOrder.begin();
+  cacheBytes += entry.bytes;
+  return &cacheOrder.front();
 }
 
 CachedText* TextEntry(int fontHandle, const char16_t* text, uint32_t colour) {
@@ -172,22 +269,100 @@ CachedText* TextEntry(int fontHandle, const char16_t* text, uint32_t colour) {
     cacheOrder.splice(cacheOrder.begin(), cacheOrder, found->second);
     return &*found->second;
   }
-  SDL_Surface* surface = ComposeText(font, SdlUtf8(text, units), colour);
+  SDL_Surface* surface = ComposeText(font->plain, font->outlined, font->edge, SdlUtf8(text, units), colour);
   if (!surface) return nullptr;
-  rasterCount++;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(Sdl.renderer, surface);
-  CachedText entry = {key, fontHandle, texture, surface->w, surface->h, 0, SDL_ScaleModeLinear};
-  entry.bytes = int64_t(surface->w) * surface->h * 4;
+  CachedText* entry = CacheText(key, fontHandle, surface);
   SDL_FreeSurface(surface);
-  if (!texture) return nullptr;
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  while (!cacheOrder.empty() &&
-         (cacheOrder.size() >= CacheMaxEntries || cacheBytes + entry.bytes > CacheMaxBytes))
-    DropEntry(std::prev(cacheOrder.end()));
-  cacheOrder.push_front(entry);
-  cacheIndex[key] = cacheOrder.begin();
-  cacheBytes += entry.bytes;
-  return &cacheOrder.front();
+  return entry;
+}
+
+// The readying's half on a loader thread: the texts waiting, with an idle
+// pair of faces or a new one, handed back to the font afterwards.
+int ReadyWork(void* ctx) {
+  auto* job = static_cast<Readying*>(ctx);
+  Font* font = job->font;
+  FacePair pair = {nullptr, nullptr};
+  {
+    std::lock_guard<std::mutex> hold(font->readyLock);
+    job->texts.swap(font->waiting);
+    font->jobQueued = false;
+    if (!font->idlePairs.empty()) {
+      pair = font->idlePairs.back();
+      font->idlePairs.pop_back();
+    }
+  }
+  if (!pair.plain) {
+    pair.plain = OpenFace(font->file, font->size, font->faceIndex, 0);
+    pair.outlined = font->edge > 0 ? OpenFace(font->file, font->size, font->faceIndex, font->edge) : nullptr;
+    if (!pair.plain || (font->edge > 0 && !pair.outlined)) {
+      CloseFace(pair.plain);
+      CloseFace(pair.outlined);
+      return -1;
+    }
+  }
+  for (ReadyText& text : job->texts) {
+    text.surface = ComposeText(pair.plain, pair.outlined, font->edge, text.utf8, text.colour);
+    int height = 0;
+    if (TTF_SizeUTF8(pair.outlined ? pair.outlined : pair.plain, text.utf8.c_str(), &text.width, &height) !=
+        0)
+      text.width = -1;
+  }
+  std::lock_guard<std::mutex> hold(font->readyLock);
+  font->idlePairs.push_back(pair);
+  return 0;
+}
+
+void ReleaseReadying(Readying* job) {
+  for (ReadyText& text : job->texts) {
+    if (text.surface) SDL_FreeSurface(text.surface);
+    readyingKeys.erase(text.key);
+  }
+  Font* font = job->font;
+  font->jobs--;
+  if (font->deleted && font->jobs == 0) FreeFont(font);
+  delete job;
+}
+
+// A job that never ran leaves its texts waiting; the next readying of the
+// font queues a job for them.
+void ReadyDiscard(void* ctx) {
+  auto* job = static_cast<Readying*>(ctx);
+  {
+    std::lock_guard<std::mutex> hold(job->font->readyLock);
+    job->font->jobQueued = false;
+  }
+  ReleaseReadying(job);
+}
+
+// The game thread's half: the textures, but for texts drawn (and so cached)
+// meanwhile, or when the font is gone; and the widths, which the menus
+// measure each frame.
+void* ReadyFinish(void* ctx) {
+  auto* job = static_cast<Readying*>(ctx);
+  for (ReadyText& text : job->texts) {
+    if (job->font->deleted) break;
+    if (text.surface && Sdl.renderer && cacheIndex.find(text.key) == cacheIndex.end())
+      CacheText(text.key, job->fontHandle, text.surface);
+    if (text.width >= 0 && widthCache.size() < WidthCacheMaxEntries) {
+      std::string widthKey = text.key;
+      memset(&widthKey[4], 0, 4);  // widths are kept without a colour
+      widthCache.emplace(std::move(widthKey), text.width);
+    }
+  }
+  ReleaseReadying(job);
+  return &readyMarker;
+}
+
+// Lets go of the handles of readyings that are over.
+void SweepReadyings(void) {
+  for (size_t i = 0; i < readyingHandles.size();) {
+    if (HandleGetState(readyingHandles[i]) == HandleLoading) {
+      i++;
+      continue;
+    }
+    DeleteHandle(readyingHandles[i]);
+    readyingHandles.erase(readyingHandles.begin() + long(i));
+  }
 }
 
 void DrawEntry(CachedText* entry, int x, int y) {
@@ -224,6 +399,10 @@ void SdlFontRegister(void) {
 }
 
 void SdlFontEnd(void) {
+  // The loader threads are joined by now: every readying is over.
+  HandleDeleteAll(HandleKindText);
+  readyingHandles.clear();
+  readyingKeys.clear();
   HandleSetDeleter(HandleKindFont, DeleteFont);
   HandleDeleteAll(HandleKindFont);
   DropFontEntries(-1);
@@ -238,18 +417,20 @@ int FontCreate(const char16_t* face, int size, int edgeWidth) {
   std::string file;
   int index = 0;
   if (ResolveFace(SdlUtf8(face), &file, &index) != 0) return -1;
-  TTF_Font* plain = TTF_OpenFontIndex(file.c_str(), size, index);
-  TTF_Font* outlined = edgeWidth > 0 && plain ? TTF_OpenFontIndex(file.c_str(), size, index) : nullptr;
-  if (!plain || (edgeWidth > 0 && !outlined)) {
-    if (plain) TTF_CloseFont(plain);
-    if (outlined) TTF_CloseFont(outlined);
-    return -1;
+  TTF_Font* plain = OpenFace(file, size, index, 0);
+  TTF_Font* outlined = edgeWidth > 0 && plain ? OpenFace(file, size, index, edgeWidth) : nullptr;
+  Font* font = plain && (edgeWidth == 0 || outlined) ? new (std::nothrow) Font : nullptr;
+  if (font) {
+    font->plain = plain;
+    font->outlined = outlined;
+    font->edge = edgeWidth;
+    font->file = file;
+    font->faceIndex = index;
+    font->size = size;
   }
-  if (outlined) TTF_SetFontOutline(outlined, edgeWidth);
-  Font* font = new (std::nothrow) Font{plain, outlined, edgeWidth, file, index};
   if (!font) {
-    TTF_CloseFont(plain);
-    if (outlined) TTF_CloseFont(outlined);
+    CloseFace(plain);
+    CloseFace(outlined);
     return -1;
   }
   int handle = HandleCreate(HandleKindFont, font, HandleReady);
@@ -285,6 +466,35 @@ int FontFormatWidth(int font, const char16_t* format, ...) {
   FormatText(text, FormatUnits, format, args);
   va_end(args);
   return FontTextWidth(text, -1, font);
+}
+
+int FontPrepareText(const char16_t* text, uint32_t colour, int fontHandle) {
+  Font* font = FontObject(fontHandle);
+  if (!font || !text || !Sdl.renderer) return -1;
+  int64_t units = TextUnits(text, -1);
+  if (units == 0) return -1;
+  SweepReadyings();
+  std::string key = CacheKey(fontHandle, colour & 0xFFFFFF, text, units);
+  if (cacheIndex.find(key) != cacheIndex.end() || readyingKeys.find(key) != readyingKeys.end()) return 0;
+  bool queue = false;
+  {
+    std::lock_guard<std::mutex> hold(font->readyLock);
+    font->waiting.push_back({key, SdlUtf8(text, units), colour, nullptr, -1});
+    queue = !font->jobQueued;
+    font->jobQueued = true;
+  }
+  readyingKeys.insert(key);
+  if (!queue) return 0;
+  auto* job = new (std::nothrow) Readying{font, fontHandle, {}};
+  if (!job) {
+    std::lock_guard<std::mutex> hold(font->readyLock);
+    font->jobQueued = false;
+    return -1;
+  }
+  font->jobs++;
+  int handle = SdlSubmitLoad(HandleKindText, AsyncJob{ReadyWork, ReadyFinish, ReadyDiscard, job});
+  if (handle != -1) readyingHandles.push_back(handle);
+  return 0;
 }
 
 void FontDeleteAll(void) {

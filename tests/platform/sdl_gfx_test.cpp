@@ -447,6 +447,79 @@ TEST_F(SdlGfx, AMeasuredWidthBelongsToTheFontItWasMeasuredWith) {
   EXPECT_GT(FontTextWidth(u"スコア", -1, big), 2 * smallWidth);
 }
 
+// Waits (a few seconds at most) for every background load to finish.
+bool AllLoaded() {
+  for (int i = 0; i < 5000 && AsyncPendingCount() != 0; i++) SysSleep(1);
+  return AsyncPendingCount() == 0;
+}
+
+// A text readied on the loader threads is drawn without rasterising it
+// again, with the pixels and width of one rasterised as it is drawn.
+TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
+  int readied = FontCreate(u"Meiryo", 36, 3), plain = FontCreate(u"Meiryo", 36, 3);
+  ASSERT_GE(readied, 0);
+  ASSERT_GE(plain, 0);
+  const char16_t* text = u"ハイスコア 0123";
+  AsyncSetEnabled(1);
+  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);
+  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);  // once is enough
+  EXPECT_EQ(FontPrepareText(u"スコア", GfxColor(255, 255, 255), readied), 0);
+  AsyncSetEnabled(0);
+  ASSERT_TRUE(AllLoaded());
+  int64_t rasters = SdlTextRasterCount();
+  EXPECT_EQ(FontTextWidth(text, -1, readied), FontTextWidth(text, -1, plain));
+
+  GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
+  FontDrawText(10, 10, text, GfxColor(255, 200, 0), readied);
+  FontDrawText(10, 110, u"スコア", GfxColor(255, 255, 255), readied);
+  EXPECT_EQ(SdlTextRasterCount(), rasters);
+  FontDrawText(10, 210, text, GfxColor(255, 200, 0), plain);
+  EXPECT_EQ(SdlTextRasterCount(), rasters + 1);
+  std::vector<uint32_t> ahead(400 * 60), drawn(400 * 60);
+  ASSERT_EQ(SdlReadPixels(0, 0, 400, 60, ahead.data()), 0);
+  ASSERT_EQ(SdlReadPixels(0, 200, 400, 60, drawn.data()), 0);
+  EXPECT_EQ(ahead, drawn);
+
+  // Already there: nothing more is queued. Without background loading the
+  // text is ready at once.
+  AsyncSetEnabled(1);
+  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);
+  EXPECT_EQ(AsyncPendingCount(), 0);
+  AsyncSetEnabled(0);
+  EXPECT_EQ(FontPrepareText(u"つぎ", GfxColor(255, 255, 255), plain), 0);
+  EXPECT_EQ(SdlTextRasterCount(), rasters + 2);
+
+  EXPECT_EQ(FontPrepareText(u"", GfxColor(255, 255, 255), plain), -1);
+  EXPECT_EQ(FontPrepareText(nullptr, GfxColor(255, 255, 255), plain), -1);
+  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 255, 255), -1), -1);
+}
+
+// Fonts deleted while their texts are being readied, and the library ended
+// with readyings still queued, leave nothing behind and break nothing.
+TEST_F(SdlGfx, AFontDeletedWhileItsTextsAreReadiedGoesSafely) {
+  AsyncSetEnabled(1);
+  for (int round = 0; round < 3; round++) {
+    int font = FontCreate(u"Meiryo", 24 + 12 * round, 2);
+    ASSERT_GE(font, 0);
+    for (int i = 0; i < 40; i++) {
+      std::u16string text = u"スコア " + Wide(std::to_string(i * 7919));
+      EXPECT_EQ(FontPrepareText(text.c_str(), GfxColor(255, 255, 255), font), 0);
+    }
+    if (round == 1) {
+      ASSERT_TRUE(AllLoaded());
+    }
+    EXPECT_EQ(DeleteHandle(font), 0);
+  }
+  ASSERT_TRUE(AllLoaded());
+  int font = FontCreate(u"Meiryo", 24, 2);
+  ASSERT_GE(font, 0);
+  for (int i = 0; i < 40; i++) {
+    std::u16string text = u"つぎ " + Wide(std::to_string(i));
+    FontPrepareText(text.c_str(), GfxColor(255, 255, 255), font);
+  }
+  // TearDown ends the library now, with most of these still queued.
+}
+
 TEST_F(SdlGfx, TheIconIsARoundFaceOnATransparentGround) {
   std::vector<uint8_t> rgba(256 * 256 * 4);
   SdlIconPixels(rgba.data());
