@@ -60,3 +60,19 @@ void DrawHud(void) {
     DrawCentred(540, TextPauseLines[3], GfxColor(255, 255, 255), SmallFont);
   }
 }
+
+void PrepareHudTexts(void) {
+  int background = AsyncIsEnabled();
+  AsyncSetEnabled(1);
+  uint32_t white = GfxColor(255, 255, 255);
+  const char16_t* const medium[] = {TextHighScoreLabel, TextScoreLabel,   TextNextLabel,
+                                    TextLevelLabel,     TextModeNames[0], TextModeNames[1],
+                                    TextModeNames[2],   TextPauseLines[1]};
+  for (const char16_t* text : medium) FontPrepareText(text, white, MediumFont);
+  FontPrepareText(TextPinchBanner, GfxColor(255, 200, 0), BigFont);
+  FontPrepareText(TextGameOverBanner, white, BigFont);
+  FontPrepareText(TextPauseLines[0], white, BigFont);
+  FontPrepareText(TextPauseLines[2], white, SmallFont);
+  FontPrepareText(TextPauseLines[3], white, SmallFont);
+  AsyncSetEnabled(background);
+}

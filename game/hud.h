@@ -3,3 +3,6 @@
 #pragma once
 
 void DrawHud(void);
+// Readies (FontPrepareText, in the background) the head-up display's fixed
+// texts: labels, mode names and banners.
+void PrepareHudTexts(void);

@@ -1,6 +1,8 @@
 // The loading screen (see loading.h).
 #include "game/loading.h"
 
+#include "game/hud.h"
+#include "game/menu_draw.h"
 #include "game/reports.h"
 #include "game/scores.h"
 #include "game/state.h"
@@ -22,6 +24,9 @@ void BeginAssetLoads(void) {
   for (int i = 0; i < 5; i++) TextureHandles[i] = GfxLoadImage(TexturePaths[i], 1);
   for (int i = 0; i < 2; i++) MusicHandles[i] = SndLoad(MusicPaths[i]);
   for (int i = 0; i < 5; i++) EffectHandles[i] = SndLoad(EffectPaths[i]);
+  // The texts too, so that no later frame pays for rasterising one.
+  PrepareMenuTexts();
+  PrepareHudTexts();
   AsyncSetEnabled(0);
   LoadingProgress.total = AsyncPendingCount();
   LoadingProgress.target = 0;
@@ -88,6 +93,7 @@ void UpdateLoadingScreen(void) {
   // menus must never start with a failed handle.
   CheckFailedLoads();
   LoadOrCreateSave();
+  PrepareRankingTexts();
   CurrentScene = Menus;
   CurrentMenuScreen = Title;
   MusicVolume = 128;

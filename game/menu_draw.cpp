@@ -1,8 +1,12 @@
 // Drawing of the menu screens (see menu_draw.h): the title picture, the
 // texts of the current screen with the highlighted item, the rankings with
 // their dates, and the version text. Everything is drawn afresh each frame
-// from the menu state; nothing here changes state.
+// from the menu state; nothing here changes state. The same code readies
+// the texts ahead: run with `readying` set, each text it would draw is
+// handed to FontPrepareText instead, so the two never disagree.
 #include "game/menu_draw.h"
+
+#include <stdarg.h>
 
 #include "game/state.h"
 #include "game/text.h"
@@ -11,10 +15,27 @@
 namespace {
 
 constexpr int MenuCentreX = 640;
+constexpr int RowUnits = 128;
+
+int readying = 0;
 
 void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
+  if (readying) {
+    FontPrepareText(text, colour, font);
+    return;
+  }
   int width = FontTextWidth(text, -1, font);
   FontDrawText(MenuCentreX - width / 2, y, text, colour, font);
+}
+
+// A formatted text centred on the menus' middle.
+void DrawCentredFormat(int y, uint32_t colour, int font, const char16_t* format, ...) {
+  char16_t text[RowUnits];
+  va_list args;
+  va_start(args, format);
+  FormatText(text, RowUnits, format, args);
+  va_end(args);
+  DrawCentred(y, text, colour, font);
 }
 
 // The items of a screen at their rows, the one at the cursor highlighted.
@@ -42,10 +63,8 @@ void DrawRanking(int mode) {
   for (int place = 1; place <= 10; place++) {
     long long score = ScoreTable.scores[place - 1][mode];
     const ScoreTime& t = ScoreTable.times[place - 1][mode];
-    int width = FontFormatWidth(SmallFont, TextRankingRowFormat, place, score, t.year, t.month, t.day, t.hour,
-                                t.minute, t.second);
-    FontDrawFormat(MenuCentreX - width / 2, 260 + 32 * (place - 1), PlaceColour(place), SmallFont,
-                   TextRankingRowFormat, place, score, t.year, t.month, t.day, t.hour, t.minute, t.second);
+    DrawCentredFormat(260 + 32 * (place - 1), PlaceColour(place), SmallFont, TextRankingRowFormat, place,
+                      score, t.year, t.month, t.day, t.hour, t.minute, t.second);
   }
   DrawCentred(630, TextBackWithEnter, GfxColor(255, 255, 255), MediumFont);
 }
@@ -99,6 +118,27 @@ void DrawScreenTexts(void) {
   }
 }
 
+// The texts of a screen at every cursor place (its items in both colours).
+void PrepareScreenTexts(int32_t screen) {
+  int32_t shown = CurrentMenuScreen, cursor = MenuCursor;
+  readying = 1;
+  CurrentMenuScreen = screen;
+  for (MenuCursor = 0; MenuCursor < 8; MenuCursor++) DrawScreenTexts();
+  readying = 0;
+  CurrentMenuScreen = shown;
+  MenuCursor = cursor;
+}
+
+// In the background whatever the caller had; the version text too, which
+// every menu screen shows, when asked.
+void PrepareScreensInBackground(int32_t first, int32_t last, int withVersion) {
+  int background = AsyncIsEnabled();
+  AsyncSetEnabled(1);
+  if (withVersion) FontPrepareText(TextVersion, TextColor, SmallFont);
+  for (int32_t screen = first; screen <= last; screen++) PrepareScreenTexts(screen);
+  AsyncSetEnabled(background);
+}
+
 }  // namespace
 
 void DrawMenus(void) {
@@ -106,4 +146,16 @@ void DrawMenus(void) {
   GfxDrawImage(0, 0, TitleLogoTexture, 1);
   DrawScreenTexts();
   FontDrawText(1100, 170, TextVersion, TextColor, SmallFont);
+}
+
+void PrepareMenuTexts(void) {
+  PrepareScreensInBackground(Title, RankingMenu, 1);
+}
+
+void PrepareRankingTexts(void) {
+  PrepareScreensInBackground(RankingEasy, RankingHard, 0);
+}
+
+void PrepareAnimalSetNames(void) {
+  PrepareScreensInBackground(AnimalSelect, AnimalSelect, 0);
 }

@@ -3,3 +3,10 @@
 #pragma once
 
 void DrawMenus(void);
+// Ready (FontPrepareText, in the background) the texts the menus draw, so
+// that no frame of theirs pays for rasterising one: every screen's but the
+// rankings'; the rankings' (whenever the scores change); the animal
+// selection's (once the sets' list is read).
+void PrepareMenuTexts(void);
+void PrepareRankingTexts(void);
+void PrepareAnimalSetNames(void);

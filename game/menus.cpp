@@ -6,6 +6,7 @@
 
 #include "game/animal_sets.h"
 #include "game/loop.h"
+#include "game/menu_draw.h"
 #include "game/new_game.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -64,6 +65,7 @@ bool HandleMainMenu(void) {
     switch (MenuCursor) {
       case 0:
         LoadAnimalList();
+        PrepareAnimalSetNames();
         Show(AnimalSelect, 0);
         break;
       case 1:

@@ -139,4 +139,32 @@ TEST_F(HudTest, PauseHidesTheWarningAndShowsFourCentredTexts) {
   }
 }
 
+// The fixed texts are readied with the fonts and colours they are drawn in;
+// only the two scores, which change as the game goes, are not.
+TEST_F(HudTest, EveryFixedTextIsReadied) {
+  PrepareHudTexts();
+  EXPECT_TRUE(FakeDrawCalls().empty());
+  auto readied = [](const FakeDrawCall& call) {
+    for (const FakePreparedText& text : FakePreparedTexts())
+      if (text.text == call.text && text.colour == call.colour && text.font == call.font) return true;
+    return false;
+  };
+  struct State {
+    int mode, pinch, phase, paused;
+  } states[] = {
+      {Easy, 0, Falling, 0}, {Normal, 1, Falling, 0}, {Hard, 0, GameOver, 0}, {Hard, 0, Falling, 1}};
+  for (const State& state : states) {
+    FakeClearDrawCalls();
+    CurrentGameMode = state.mode;
+    Pinch = state.pinch;
+    PlayPhase = state.phase;
+    Paused = state.paused;
+    DrawHud();
+    for (const FakeDrawCall& call : FakeDrawCalls()) {
+      if (call.op != FakeOpDrawText || call.text == u"0000000000000000") continue;
+      EXPECT_TRUE(readied(call)) << "mode " << state.mode << ": a text is not readied";
+    }
+  }
+}
+
 }  // namespace

@@ -136,4 +136,43 @@ TEST_F(MenuDrawTest, RankingRowsShowScoresDatesAndPlaceColours) {
   EXPECT_EQ(Text(u"Enterキーで戻る")->y, 630);
 }
 
+// Readying goes through the drawing code itself; what it readies must be
+// exactly what the screens then draw, font and colour included.
+bool Readied(const FakeDrawCall& call) {
+  for (const FakePreparedText& text : FakePreparedTexts())
+    if (text.text == call.text && text.colour == call.colour && text.font == call.font) return true;
+  return false;
+}
+
+TEST_F(MenuDrawTest, EveryTextAScreenDrawsAtAnyCursorPlaceWasReadied) {
+  ScoreTable.scores[0][2] = 123456;
+  ScoreTable.times[0][2] = {2026, 12, 15, 22, 5, 9};
+  const std::u16string names[2] = {u"どうぶつ", u"さかな"};
+  AnimalCatalogue.count = 2;
+  for (int i = 0; i < 2; i++) {
+    for (size_t unit = 0; unit <= names[i].size(); unit++)
+      AnimalCatalogue.displayName[i][unit] = names[i].c_str()[unit];
+  }
+  CurrentMenuScreen = Rules;
+  MenuCursor = 1;
+  PrepareMenuTexts();
+  PrepareRankingTexts();
+  PrepareAnimalSetNames();
+  EXPECT_TRUE(FakeDrawCalls().empty());  // readying draws nothing
+  EXPECT_EQ(CurrentMenuScreen, Rules);   // and leaves the menus as they were
+  EXPECT_EQ(MenuCursor, 1);
+  for (int screen = Title; screen <= RankingHard; screen++) {
+    for (MenuCursor = 0; MenuCursor < 4; MenuCursor++) {
+      FakeClearDrawCalls();
+      CurrentMenuScreen = screen;
+      DrawMenus();
+      for (const FakeDrawCall& call : FakeDrawCalls()) {
+        if (call.op == FakeOpDrawText) {
+          EXPECT_TRUE(Readied(call)) << "screen " << screen << ": not readied";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
