@@ -162,7 +162,10 @@ int main(int argc, char** argv) {
   }
   Report("loading", loading);
 
+  // As after a game: new scores, whose rows are readied in the background
+  // while the title shows.
   FillRanking();
+  PrepareRankingTexts();
   MenuScreenFrames("title", Title, frames, 0);
   MenuScreenFrames("title+fade", Title, frames, 1);
   MenuScreenFrames("main-menu", MainMenu, frames, 0);
