@@ -53,10 +53,12 @@ Window FindWindow(Display* display, Window root, const char* caption) {
 }
 
 // Whether the window's pixel at (x, y) is within 12 of the colour in each
-// channel.
+// channel: 1, 0, or -1 when the window is gone (the program may replace its
+// first window with another once it knows how it will draw).
 int ShowsColour(Display* display, Window window, int x, int y, const int rgb[3]) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return 0;
+  if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+  if (attributes.map_state != IsViewable) return 0;
   if (x >= attributes.width || y >= attributes.height) return 0;
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return 0;
@@ -103,12 +105,14 @@ int main(int argc, char** argv) {
   while (NowMs() - begin < limitMs && waitpid(child, &status, WNOHANG) == 0) {
     if (!window) {
       window = FindWindow(display, DefaultRootWindow(display), caption);
-      if (window) windowMs = NowMs() - begin;
+      if (window && windowMs < 0) windowMs = NowMs() - begin;
     }
-    if (window && ShowsColour(display, window, x, y, rgb)) {
+    int shows = window ? ShowsColour(display, window, x, y, rgb) : 0;
+    if (shows == 1) {
       titleMs = NowMs() - begin;
       break;
     }
+    if (shows == -1) window = 0;
     usleep(1000);
   }
   kill(child, SIGTERM);
