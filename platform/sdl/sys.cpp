@@ -299,8 +299,16 @@ int SysStart(void) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   Uint32 flags = SDL_WINDOW_SHOWN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   int width = int(Sdl.screenWidth * scaleX + 0.5f), height = int(Sdl.screenHeight * scaleY + 0.5f);
-  Sdl.window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                width < 1 ? 1 : width, height < 1 ? 1 : height, flags);
+  // Made for OpenGL where the driver has it: the accelerated renderer would
+  // otherwise replace the window with another, and anything that found the
+  // first one (a window manager's rules, a test's key presses) would lose it.
+  Sdl.window = Sdl.headlessVideo ? nullptr
+                                 : SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                                    SDL_WINDOWPOS_CENTERED, width < 1 ? 1 : width,
+                                                    height < 1 ? 1 : height, flags | SDL_WINDOW_OPENGL);
+  if (!Sdl.window)
+    Sdl.window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width < 1 ? 1 : width, height < 1 ? 1 : height, flags);
   Sdl.renderer = Sdl.window ? CreateRenderer(Sdl.window) : nullptr;
   if (!Sdl.renderer) {
     TearDown();

@@ -125,6 +125,57 @@ TEST_F(SdlDisplay, AKeyTappedByAnotherClientIsSeenOnce) {
   EXPECT_EQ(keys[ScanZ], 0);
 }
 
+// The library's start destroys no window: the window made is the one kept.
+// A client that finds it early by its caption (a test sending keys, a window
+// manager's rule) must not be left holding a window that went away.
+TEST(SdlDisplayStart, TheWindowMadeIsTheOneKept) {
+  if (!OnADisplay()) GTEST_SKIP() << "needs an X display (runs under xvfb-run)";
+  if (system("command -v xev >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xev";
+  // The X server's own account of the top-level windows made and destroyed.
+  std::string events = "window-events-" + std::to_string(getpid()) + ".txt";
+  ASSERT_EQ(system(("xev -root -event substructure >" + events + " 2>/dev/null & echo $! >" + events + ".pid")
+                       .c_str()),
+            0);
+  SysSleep(500);
+  SysSetScreenMode(1280, 720, 32, 60);
+  SysSetWindowed(1);
+  SysSetWindowCaption(u"zumbelo-window-made");
+  ASSERT_EQ(SysStart(), 0) << SDL_GetError();
+  SysSleep(300);
+  (void)!system(("kill $(cat " + events + ".pid)").c_str());
+  SysSleep(100);
+  SysEnd();
+  // Each event's second line names the window; a window made at the
+  // screen's size is the library's.
+  std::vector<std::string> made;
+  int destroyed = 0;
+  if (FILE* file = fopen(events.c_str(), "r")) {
+    char line[512];
+    std::string event;
+    while (fgets(line, sizeof line, file)) {
+      std::string text(line);
+      if (text.rfind("CreateNotify", 0) == 0 || text.rfind("DestroyNotify", 0) == 0) {
+        event = text.substr(0, text.find(' '));
+        continue;
+      }
+      size_t at = text.find("window 0x");
+      if (event.empty() || at == std::string::npos) continue;
+      std::string id = text.substr(at + 7, text.find_first_of(",\n", at) - at - 7);
+      if (event == "CreateNotify" && text.find("width 1280, height 720") != std::string::npos)
+        made.push_back(id);
+      if (event == "DestroyNotify") {
+        for (const std::string& ours : made) destroyed += ours == id;
+      }
+      event.clear();
+    }
+    fclose(file);
+  }
+  remove(events.c_str());
+  remove((events + ".pid").c_str());
+  EXPECT_EQ(made.size(), 1u);
+  EXPECT_EQ(destroyed, 0);
+}
+
 // Run as a separate program by the next case: opens a window of its own,
 // takes the focus from the test's window, and gives it back later.
 TEST(SdlDisplayFocusHelper, TakesTheFocusForAWhile) {
