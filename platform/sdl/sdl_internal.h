@@ -56,6 +56,13 @@ void SdlUseFilter(SDL_Texture* texture, SDL_ScaleMode* current, int unscaled);
 // The filter an unscaled copy gets now: a new texture starts with it, so
 // that its first copy changes nothing.
 SDL_ScaleMode SdlUnscaledFilter(void);
+// Draws once in each way the game draws (plain, alpha and added fills and
+// copies; the images' and the texts' texture layouts; nearest and linear),
+// out of sight, then shows the cleared buffer once. A software renderer
+// compiles each way at its first use, and sets up the window's buffers at
+// the first frame shown, tens of milliseconds apiece: done at the start, no
+// frame pays for them. Nothing is done for SDL's own software renderer.
+void SdlWarmRenderer(void);
 // Draws the clear and whole-buffer fill that wait for the next drawing
 // (gfx.cpp); every drawing that does not hide them calls it first.
 void SdlDrawPending(void);

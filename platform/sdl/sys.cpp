@@ -318,8 +318,7 @@ int SysStart(void) {
   appliedWidth = width;
   appliedHeight = height;
   SDL_RenderSetLogicalSize(Sdl.renderer, Sdl.screenWidth, Sdl.screenHeight);
-  SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Sdl.renderer);
+  SdlWarmRenderer();
   ApplyIcon();
   Sdl.started = 1;
   SdlInputReset();
