@@ -9,7 +9,7 @@
 // A text can also be readied ahead (FontPrepareText) on the loader threads,
 // so that no frame pays for rasterising it. The texts readied for a font
 // gather in its waiting list; one job at a time is queued for it, and takes
-// the whole list when it starts. Jobs use pairs of faces of their own, each
+// the first few when it starts; its finish queues the next. Jobs use pairs of faces of their own, each
 // pair by one job at a time: a job takes an idle pair of the font's or opens
 // another, so loader threads never wait on one another. Every face is
 // opened and closed under one lock, since the font library allows its faces
@@ -20,6 +20,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <new>
@@ -38,6 +39,9 @@ constexpr int FormatUnits = 2048;
 constexpr size_t CacheMaxEntries = 512;
 constexpr int64_t CacheMaxBytes = 48ll << 20;
 constexpr size_t WidthCacheMaxEntries = 1024;
+// Texts a readying job takes at most: the game thread makes their textures
+// in one go, and a frame can spare a few milliseconds for that, no more.
+constexpr size_t ReadyBatchMax = 6;
 
 // A text to ready, and its surface and width once rasterised and measured.
 struct ReadyText {
@@ -284,7 +288,10 @@ int ReadyWork(void* ctx) {
   FacePair pair = {nullptr, nullptr};
   {
     std::lock_guard<std::mutex> hold(font->readyLock);
-    job->texts.swap(font->waiting);
+    size_t take = font->waiting.size() < ReadyBatchMax ? font->waiting.size() : ReadyBatchMax;
+    job->texts.assign(std::make_move_iterator(font->waiting.begin()),
+                      std::make_move_iterator(font->waiting.begin() + long(take)));
+    font->waiting.erase(font->waiting.begin(), font->waiting.begin() + long(take));
     font->jobQueued = false;
     if (!font->idlePairs.empty()) {
       pair = font->idlePairs.back();
@@ -334,6 +341,32 @@ void ReadyDiscard(void* ctx) {
   ReleaseReadying(job);
 }
 
+void* ReadyFinish(void* ctx);
+
+// Queues a job for the font's waiting texts unless one is queued already;
+// as the caller's background setting says, or in the background whatever
+// it is. 0, or -1 when none can be made.
+int QueueReadying(Font* font, int fontHandle, int inBackground) {
+  {
+    std::lock_guard<std::mutex> hold(font->readyLock);
+    if (font->jobQueued || font->waiting.empty()) return 0;
+    font->jobQueued = true;
+  }
+  auto* job = new (std::nothrow) Readying{font, fontHandle, {}};
+  if (!job) {
+    std::lock_guard<std::mutex> hold(font->readyLock);
+    font->jobQueued = false;
+    return -1;
+  }
+  font->jobs++;
+  int background = AsyncIsEnabled();
+  if (inBackground) AsyncSetEnabled(1);
+  int handle = SdlSubmitLoad(HandleKindText, AsyncJob{ReadyWork, ReadyFinish, ReadyDiscard, job});
+  AsyncSetEnabled(background);
+  if (handle != -1) readyingHandles.push_back(handle);
+  return 0;
+}
+
 // The game thread's half: the textures, but for texts drawn (and so cached)
 // meanwhile, or when the font is gone; and the widths, which the menus
 // measure each frame.
@@ -349,6 +382,7 @@ void* ReadyFinish(void* ctx) {
       widthCache.emplace(std::move(widthKey), text.width);
     }
   }
+  if (!job->font->deleted) QueueReadying(job->font, job->fontHandle, 1);
   ReleaseReadying(job);
   return &readyMarker;
 }
@@ -476,25 +510,12 @@ int FontPrepareText(const char16_t* text, uint32_t colour, int fontHandle) {
   SweepReadyings();
   std::string key = CacheKey(fontHandle, colour & 0xFFFFFF, text, units);
   if (cacheIndex.find(key) != cacheIndex.end() || readyingKeys.find(key) != readyingKeys.end()) return 0;
-  bool queue = false;
   {
     std::lock_guard<std::mutex> hold(font->readyLock);
     font->waiting.push_back({key, SdlUtf8(text, units), colour, nullptr, -1});
-    queue = !font->jobQueued;
-    font->jobQueued = true;
   }
   readyingKeys.insert(key);
-  if (!queue) return 0;
-  auto* job = new (std::nothrow) Readying{font, fontHandle, {}};
-  if (!job) {
-    std::lock_guard<std::mutex> hold(font->readyLock);
-    font->jobQueued = false;
-    return -1;
-  }
-  font->jobs++;
-  int handle = SdlSubmitLoad(HandleKindText, AsyncJob{ReadyWork, ReadyFinish, ReadyDiscard, job});
-  if (handle != -1) readyingHandles.push_back(handle);
-  return 0;
+  return QueueReadying(font, fontHandle, 0);
 }
 
 void FontDeleteAll(void) {

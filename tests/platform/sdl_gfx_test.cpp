@@ -464,9 +464,18 @@ TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
   EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);
   EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);  // once is enough
   EXPECT_EQ(FontPrepareText(u"スコア", GfxColor(255, 255, 255), readied), 0);
+  // More texts than one job takes: the jobs follow one another.
+  std::vector<std::u16string> many;
+  for (int i = 0; i < 20; i++) many.push_back(u"レベル " + Wide(std::to_string(i)));
+  for (const std::u16string& text : many)
+    EXPECT_EQ(FontPrepareText(text.c_str(), GfxColor(9, 9, 9), readied), 0);
+  int64_t before = SdlTextRasterCount();
   AsyncSetEnabled(0);
   ASSERT_TRUE(AllLoaded());
   int64_t rasters = SdlTextRasterCount();
+  EXPECT_EQ(rasters - before, 22);
+  for (const std::u16string& text : many) FontDrawText(0, 400, text.c_str(), GfxColor(9, 9, 9), readied);
+  EXPECT_EQ(SdlTextRasterCount(), rasters);
   EXPECT_EQ(FontTextWidth(text, -1, readied), FontTextWidth(text, -1, plain));
 
   GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
