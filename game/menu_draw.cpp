@@ -6,8 +6,6 @@
 // handed to FontPrepareText instead, so the two never disagree.
 #include "game/menu_draw.h"
 
-#include <stdarg.h>
-
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
@@ -26,16 +24,6 @@ void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
   }
   int width = FontTextWidth(text, -1, font);
   FontDrawText(MenuCentreX - width / 2, y, text, colour, font);
-}
-
-// A formatted text centred on the menus' middle.
-void DrawCentredFormat(int y, uint32_t colour, int font, const char16_t* format, ...) {
-  char16_t text[RowUnits];
-  va_list args;
-  va_start(args, format);
-  FormatText(text, RowUnits, format, args);
-  va_end(args);
-  DrawCentred(y, text, colour, font);
 }
 
 // The items of a screen at their rows, the one at the cursor highlighted.
@@ -63,8 +51,10 @@ void DrawRanking(int mode) {
   for (int place = 1; place <= 10; place++) {
     long long score = ScoreTable.scores[place - 1][mode];
     const ScoreTime& t = ScoreTable.times[place - 1][mode];
-    DrawCentredFormat(260 + 32 * (place - 1), PlaceColour(place), SmallFont, TextRankingRowFormat, place,
-                      score, t.year, t.month, t.day, t.hour, t.minute, t.second);
+    char16_t row[RowUnits];
+    FormatTextInto(row, RowUnits, TextRankingRowFormat, place, score, t.year, t.month, t.day, t.hour,
+                   t.minute, t.second);
+    DrawCentred(260 + 32 * (place - 1), row, PlaceColour(place), SmallFont);
   }
   DrawCentred(630, TextBackWithEnter, GfxColor(255, 255, 255), MediumFont);
 }

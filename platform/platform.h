@@ -251,6 +251,8 @@ void FontDeleteAll(void);
 // dstUnits code units, always terminated. Answers the units written.
 #include <stdarg.h>
 int FormatText(char16_t* dst, int dstUnits, const char16_t* format, va_list args);
+// The same with the arguments given directly.
+int FormatTextInto(char16_t* dst, int dstUnits, const char16_t* format, ...);
 
 // ---------------------------------------------------------------------------
 // Sound

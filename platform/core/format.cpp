@@ -190,3 +190,11 @@ int FormatText(char16_t* dst, int dstUnits, const char16_t* format, va_list args
   dst[out.used] = 0;
   return out.used;
 }
+
+int FormatTextInto(char16_t* dst, int dstUnits, const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int units = FormatText(dst, dstUnits, format, args);
+  va_end(args);
+  return units;
+}
