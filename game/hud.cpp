@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int HudCentreX = 352;
+constexpr char16_t ScoreFormat[] = u"%016lld";
 
 // Horizontal and vertical slide rates of the preview, per mode.
 constexpr float SlideRateX[3] = {0.1666f, 0.2f, 0.4f};
@@ -26,9 +27,9 @@ void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
 void DrawHud(void) {
   uint32_t white = GfxColor(255, 255, 255);
   FontDrawText(876, 48, TextHighScoreLabel, white, MediumFont);
-  FontDrawFormat(750, 96, white, MediumFont, u"%016lld", static_cast<long long>(ShownHighScore));
+  FontDrawFormat(750, 96, white, MediumFont, ScoreFormat, static_cast<long long>(ShownHighScore));
   FontDrawText(912, 188, TextScoreLabel, white, MediumFont);
-  FontDrawFormat(750, 236, white, MediumFont, u"%016lld", static_cast<long long>(Score));
+  FontDrawFormat(750, 236, white, MediumFont, ScoreFormat, static_cast<long long>(Score));
   FontDrawText(726, 350, TextNextLabel, white, MediumFont);
 
   int mode = CurrentGameMode >= 0 && CurrentGameMode <= 2 ? CurrentGameMode : 0;
@@ -59,6 +60,18 @@ void DrawHud(void) {
     DrawCentred(510, TextPauseLines[2], GfxColor(255, 255, 255), SmallFont);
     DrawCentred(540, TextPauseLines[3], GfxColor(255, 255, 255), SmallFont);
   }
+}
+
+void PrepareHudScores(void) {
+  int background = AsyncIsEnabled();
+  AsyncSetEnabled(1);
+  const long long scores[2] = {static_cast<long long>(ShownHighScore), static_cast<long long>(Score)};
+  for (long long score : scores) {
+    char16_t text[32];
+    FormatTextInto(text, 32, ScoreFormat, score);
+    FontPrepareText(text, GfxColor(255, 255, 255), MediumFont);
+  }
+  AsyncSetEnabled(background);
 }
 
 void PrepareHudTexts(void) {

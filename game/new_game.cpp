@@ -4,6 +4,7 @@
 #include "game/new_game.h"
 
 #include "game/board.h"
+#include "game/hud.h"
 #include "game/reports.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -112,4 +113,5 @@ void StartNewGame(void) {
   LoadPartsImage();
   SwitchMusic();
   ProbeBackgroundImage();
+  PrepareHudScores();
 }

@@ -139,10 +139,12 @@ TEST_F(HudTest, PauseHidesTheWarningAndShowsFourCentredTexts) {
   }
 }
 
-// The fixed texts are readied with the fonts and colours they are drawn in;
-// only the two scores, which change as the game goes, are not.
-TEST_F(HudTest, EveryFixedTextIsReadied) {
+// The fixed texts, and the scores a game starts with, are readied with the
+// fonts and colours they are drawn in.
+TEST_F(HudTest, EveryTextAGameStartsWithIsReadied) {
+  ShownHighScore = 4321;
   PrepareHudTexts();
+  PrepareHudScores();
   EXPECT_TRUE(FakeDrawCalls().empty());
   auto readied = [](const FakeDrawCall& call) {
     for (const FakePreparedText& text : FakePreparedTexts())
@@ -161,7 +163,7 @@ TEST_F(HudTest, EveryFixedTextIsReadied) {
     Paused = state.paused;
     DrawHud();
     for (const FakeDrawCall& call : FakeDrawCalls()) {
-      if (call.op != FakeOpDrawText || call.text == u"0000000000000000") continue;
+      if (call.op != FakeOpDrawText) continue;
       EXPECT_TRUE(readied(call)) << "mode " << state.mode << ": a text is not readied";
     }
   }
