@@ -8,13 +8,13 @@
 //
 // A text can also be readied ahead (FontPrepareText) on the loader threads,
 // so that no frame pays for rasterising it. The texts readied for a font
-// gather in its waiting list; one job at a time is queued for it, and takes
-// the first few when it starts; its finish queues the next. Jobs use pairs of faces of their own, each
-// pair by one job at a time: a job takes an idle pair of the font's or opens
-// another, so loader threads never wait on one another. Every face is
-// opened and closed under one lock, since the font library allows its faces
-// to be made and dropped by one thread at a time. The game thread turns the
-// finished surfaces into cached textures.
+// gather in its waiting list; one job at a time works for the font, takes
+// the first few texts when it starts, and its finish queues the next. The
+// jobs use a pair of faces of their own, opened by the first and closed once
+// the font's jobs are all done. Every face is opened and closed under one
+// lock, since the font library allows its faces to be made and dropped by
+// one thread at a time. The game thread turns the finished surfaces into
+// cached textures.
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <stdarg.h>
@@ -64,12 +64,14 @@ struct Font {
   std::string file;
   int faceIndex = 0;
   int size = 0;
-  // Under readyLock: the loader threads' idle pairs of faces, the texts
-  // waiting for a job, and whether a job not yet started is queued.
+  // Under readyLock: the texts waiting for a job, and whether a job is
+  // queued or running for the font.
   std::mutex readyLock;
-  std::vector<FacePair> idlePairs;
   std::vector<ReadyText> waiting;
-  bool jobQueued = false;
+  bool jobActive = false;
+  // The jobs' faces: used by the one job at work, opened and closed when
+  // none is.
+  FacePair readyPair = {nullptr, nullptr};
   // Game thread only: readying jobs not yet finished or discarded, and
   // whether the handle is gone (the last job then frees the font).
   int jobs = 0;
@@ -124,10 +126,8 @@ void CloseFace(TTF_Font* face) {
 void FreeFont(Font* font) {
   CloseFace(font->plain);
   CloseFace(font->outlined);
-  for (const FacePair& pair : font->idlePairs) {
-    CloseFace(pair.plain);
-    CloseFace(pair.outlined);
-  }
+  CloseFace(font->readyPair.plain);
+  CloseFace(font->readyPair.outlined);
   delete font;
 }
 
@@ -280,33 +280,23 @@ CachedText* TextEntry(int fontHandle, const char16_t* text, uint32_t colour) {
   return entry;
 }
 
-// The readying's half on a loader thread: the texts waiting, with an idle
-// pair of faces or a new one, handed back to the font afterwards.
+// The readying's half on a loader thread: the first texts waiting, with the
+// font's pair of faces for its jobs, opened by the first of them.
 int ReadyWork(void* ctx) {
   auto* job = static_cast<Readying*>(ctx);
   Font* font = job->font;
-  FacePair pair = {nullptr, nullptr};
   {
     std::lock_guard<std::mutex> hold(font->readyLock);
     size_t take = font->waiting.size() < ReadyBatchMax ? font->waiting.size() : ReadyBatchMax;
     job->texts.assign(std::make_move_iterator(font->waiting.begin()),
                       std::make_move_iterator(font->waiting.begin() + long(take)));
     font->waiting.erase(font->waiting.begin(), font->waiting.begin() + long(take));
-    font->jobQueued = false;
-    if (!font->idlePairs.empty()) {
-      pair = font->idlePairs.back();
-      font->idlePairs.pop_back();
-    }
   }
-  if (!pair.plain) {
-    pair.plain = OpenFace(font->file, font->size, font->faceIndex, 0);
-    pair.outlined = font->edge > 0 ? OpenFace(font->file, font->size, font->faceIndex, font->edge) : nullptr;
-    if (!pair.plain || (font->edge > 0 && !pair.outlined)) {
-      CloseFace(pair.plain);
-      CloseFace(pair.outlined);
-      return -1;
-    }
-  }
+  FacePair& pair = font->readyPair;
+  if (!pair.plain) pair.plain = OpenFace(font->file, font->size, font->faceIndex, 0);
+  if (font->edge > 0 && !pair.outlined)
+    pair.outlined = OpenFace(font->file, font->size, font->faceIndex, font->edge);
+  if (!pair.plain || (font->edge > 0 && !pair.outlined)) return -1;
   for (ReadyText& text : job->texts) {
     text.surface = ComposeText(pair.plain, pair.outlined, font->edge, text.utf8, text.colour);
     int height = 0;
@@ -314,11 +304,11 @@ int ReadyWork(void* ctx) {
         0)
       text.width = -1;
   }
-  std::lock_guard<std::mutex> hold(font->readyLock);
-  font->idlePairs.push_back(pair);
   return 0;
 }
 
+// Ends a job on the game thread. With the font's last job done its faces
+// for them close (no job is at work), and a deleted font goes.
 void ReleaseReadying(Readying* job) {
   for (ReadyText& text : job->texts) {
     if (text.surface) SDL_FreeSurface(text.surface);
@@ -326,18 +316,25 @@ void ReleaseReadying(Readying* job) {
   }
   Font* font = job->font;
   font->jobs--;
-  if (font->deleted && font->jobs == 0) FreeFont(font);
+  if (font->jobs == 0) {
+    CloseFace(font->readyPair.plain);
+    CloseFace(font->readyPair.outlined);
+    font->readyPair = {nullptr, nullptr};
+    if (font->deleted) FreeFont(font);
+  }
   delete job;
 }
 
-// A job that never ran leaves its texts waiting; the next readying of the
-// font queues a job for them.
+// The font has no job at work now. A job that never ran leaves its texts
+// waiting; the next readying of the font queues a job for them.
+void EndJob(Font* font) {
+  std::lock_guard<std::mutex> hold(font->readyLock);
+  font->jobActive = false;
+}
+
 void ReadyDiscard(void* ctx) {
   auto* job = static_cast<Readying*>(ctx);
-  {
-    std::lock_guard<std::mutex> hold(job->font->readyLock);
-    job->font->jobQueued = false;
-  }
+  EndJob(job->font);
   ReleaseReadying(job);
 }
 
@@ -349,13 +346,12 @@ void* ReadyFinish(void* ctx);
 int QueueReadying(Font* font, int fontHandle, int inBackground) {
   {
     std::lock_guard<std::mutex> hold(font->readyLock);
-    if (font->jobQueued || font->waiting.empty()) return 0;
-    font->jobQueued = true;
+    if (font->jobActive || font->waiting.empty()) return 0;
+    font->jobActive = true;
   }
   auto* job = new (std::nothrow) Readying{font, fontHandle, {}};
   if (!job) {
-    std::lock_guard<std::mutex> hold(font->readyLock);
-    font->jobQueued = false;
+    EndJob(font);
     return -1;
   }
   font->jobs++;
@@ -382,6 +378,7 @@ void* ReadyFinish(void* ctx) {
       widthCache.emplace(std::move(widthKey), text.width);
     }
   }
+  EndJob(job->font);
   if (!job->font->deleted) QueueReadying(job->font, job->fontHandle, 1);
   ReleaseReadying(job);
   return &readyMarker;
