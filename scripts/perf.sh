@@ -224,8 +224,10 @@ if [ ${#titles[@]} -eq 3 ]; then
   window_median=${windows[1]}
 fi
 
-# Frames: the worst p95 and the worst frame over every screen.
+# Frames: the worst p95, the worst frame after each screen's first, and the
+# worst frame over every screen.
 worst_max=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $5 + 0 > m {m = $5} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
+worst_later=$(awk -F'\t' '$1 != "renderer" && NF >= 8 && $8 + 0 > m {m = $8} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
 worst_p95=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $4 + 0 > m {m = $4} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
 frames_ok=$([ -s "$work/frames.tsv" ] && [ "$(awk -F'\t' 'NF >= 5' "$work/frames.tsv" | wc -l)" -ge 5 ] && echo 1 || echo 0)
 
@@ -263,7 +265,8 @@ mkdir -p "$(dirname "$report")"
   fi
   if [ "$frames_ok" = 1 ]; then
     echo "| Frame work, worst p95 of the screens below | $(calc "$worst_p95" "%.2f") ms | < 4.17 ms (a quarter of 16.7 ms) | $(verdict "$worst_p95 < 4.17") |"
-    echo "| Frame work, worst single frame | $(calc "$worst_max" "%.2f") ms | < 4.17 ms | $(verdict "$worst_max < 4.17") |"
+    echo "| Frame work, worst frame after each screen's first | $(calc "$worst_later" "%.2f") ms | < 4.17 ms | $(verdict "$worst_later < 4.17") |"
+    echo "| Frame work, worst single frame (first frames included) | $(calc "$worst_max" "%.2f") ms | < 4.17 ms | $(verdict "$worst_max < 4.17") |"
   else
     echo "| Frame work of the busiest screens | not measured | < 4.17 ms | **FAIL** |"
   fi
@@ -375,10 +378,16 @@ mkdir -p "$(dirname "$report")"
   echo "The renderer queues the frame's drawing and carries it out in the present, so the present's"
   echo "share is most of the drawing's cost."
   echo
-  echo "| Screen | Frames | Mean | p95 | Max | Present (mean) | Result (max) |"
-  echo "|---|---|---|---|---|---|---|"
-  awk -F'\t' 'NF >= 6 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %s |\n", $1, $2, $3, $4, $5, $6, ($5 < 4.17 ? "pass" : "**FAIL**")}' \
+  echo "| Screen | Frames | Mean | p95 | First frame | Worst after the first | Present (mean) | Result (max) |"
+  echo "|---|---|---|---|---|---|---|---|"
+  awk -F'\t' 'NF >= 8 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %s |\n", $1, $2, $3, $4, $7, $8, $6, ($5 < 4.17 ? "pass" : "**FAIL**")}' \
     "$work/frames.tsv" 2>/dev/null
+  echo
+  echo "One-off work shows in the first-frame and worst columns. The loading screen's frames make"
+  echo "the textures of the pictures whose loads have finished: the renderer makes a texture in one"
+  echo "call on the game thread, and for a full-screen picture that call is the frame's cost. A"
+  echo "screen's first frame may draw something no earlier frame did; the texts are readied on the"
+  echo "loader threads beforehand, and the renderer is warmed up before the first frame."
   echo
   echo "## Peak memory"
   echo

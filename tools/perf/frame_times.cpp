@@ -4,9 +4,10 @@
 // the work of every frame: keyboard read, clear, the scene's update and
 // drawing, the white fade and the present. The frame wait is left out, since
 // it only sleeps away the rest of the 16.7 ms slot. Prints one line per
-// screen: name, frames, mean, p95 and max in milliseconds and the mean time
-// of the present alone; first the name of the renderer the window got and
-// the times of start-up's two parts.
+// screen: name, frames, mean, p95 and max in milliseconds, the mean time of
+// the present alone, the first frame and the worst of the frames after it;
+// first the name of the renderer the window got and the times of start-up's
+// two parts.
 #include <SDL2/SDL.h>
 #include <stdio.h>
 #include <string.h>
@@ -60,16 +61,19 @@ void Report(const char* name, std::vector<double> times) {
   present = presentTimes.empty() ? 0 : present / (double)presentTimes.size();
   presentTimes.clear();
   if (times.empty()) {
-    printf("%s\t0\t0\t0\t0\t0\n", name);
+    printf("%s\t0\t0\t0\t0\t0\t0\t0\n", name);
     return;
   }
+  // The screen's first frame apart: it may draw what no frame before it did.
+  double first = times[0], laterMax = 0;
+  for (size_t i = 1; i < times.size(); i++) laterMax = std::max(laterMax, times[i]);
   std::sort(times.begin(), times.end());
   double sum = 0;
   for (double t : times) sum += t;
   size_t p95 = (times.size() * 95 + 99) / 100;
   if (p95 > 0) p95--;
-  printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\n", name, times.size(), sum / (double)times.size(), times[p95],
-         times.back(), present);
+  printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\n", name, times.size(), sum / (double)times.size(),
+         times[p95], times.back(), present, first, laterMax);
   fflush(stdout);
 }
 
