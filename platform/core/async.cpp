@@ -5,7 +5,9 @@
 // loading is off runs both halves at once on the caller's thread. The pool
 // starts with the first background load and AsyncShutdown joins it; a later
 // load starts it again.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -47,6 +49,16 @@ std::vector<Load*>& worked = pool.worked;
 std::vector<std::thread>& workers = pool.workers;
 int finishing = 0;  // taken by AsyncPoll, not yet finished
 bool stopping = false;
+
+// The game thread's finishing time (none when budgetMs is 0): once a run of
+// finishing has used budgetMs, the next waits until a frame's length after
+// the run began, and at least half a frame after it ended, so a frame holds
+// at most the budget and one load.
+using Clock = std::chrono::steady_clock;
+constexpr auto FinishWindow = std::chrono::microseconds(16667);
+double budgetMs = 0;
+Clock::time_point runStart, resumeAt;
+double runSpentMs = 0;
 
 void Discard(Load* load) {
   if (load->job.discard) load->job.discard(load->job.ctx);
@@ -121,6 +133,10 @@ void AsyncSubmit(int handle, AsyncJob job) {
   wake.notify_one();
 }
 
+void AsyncSetFinishBudget(double milliseconds) {
+  budgetMs = milliseconds > 0 ? milliseconds : 0;
+}
+
 void AsyncPoll(void) {
   std::vector<Load*> done;
   {
@@ -128,11 +144,29 @@ void AsyncPoll(void) {
     done.swap(worked);
     for (const Load* load : done) finishing += !load->cancelled;
   }
-  for (Load* load : done) {
+  size_t next = 0;
+  bool paused = budgetMs > 0 && Clock::now() < resumeAt;
+  for (; !paused && next < done.size(); next++) {
+    Load* load = done[next];
     bool counted = !load->cancelled;
+    Clock::time_point begin = Clock::now();
+    if (runSpentMs == 0) runStart = begin;
     Finish(load);
+    runSpentMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    {
+      std::lock_guard<std::mutex> lock(poolMutex);
+      finishing -= counted;
+    }
+    if (budgetMs > 0 && runSpentMs >= budgetMs) {
+      resumeAt = std::max(runStart + FinishWindow, Clock::now() + FinishWindow / 2);
+      runSpentMs = 0;
+      paused = true;
+    }
+  }
+  if (next < done.size()) {
     std::lock_guard<std::mutex> lock(poolMutex);
-    finishing -= counted;
+    for (size_t i = next; i < done.size(); i++) finishing -= !done[i]->cancelled;
+    worked.insert(worked.begin(), done.begin() + long(next), done.end());
   }
 }
 

@@ -82,6 +82,11 @@ struct AsyncJob {
 void AsyncSubmit(int handle, AsyncJob job);
 // Game thread: finishes completed background loads.
 void AsyncPoll(void);
+// Bounds the game thread's finishing of loads: in each window of a frame's
+// length at most this many milliseconds of it, though always one load, so
+// that a burst of finished loads (the loading screen's textures) spreads
+// over frames. 0, the start, sets no bound.
+void AsyncSetFinishBudget(double milliseconds);
 // Stops and joins the workers; queued loads are discarded. SysEnd calls it.
 void AsyncShutdown(void);
 

@@ -320,6 +320,10 @@ int SysStart(void) {
   SDL_RenderSetLogicalSize(Sdl.renderer, Sdl.screenWidth, Sdl.screenHeight);
   SdlWarmRenderer();
   ApplyIcon();
+  // Making a full-screen picture's texture takes a frame's worth of work on
+  // a software renderer: at most one of those, or a millisecond of smaller
+  // finishes, per frame.
+  AsyncSetFinishBudget(1.0);
   Sdl.started = 1;
   SdlInputReset();
   SdlGfxRegister();
@@ -343,6 +347,7 @@ void SysEnd(void) {
     // The workers may be inside the file layer or a decoder: join them
     // before anything they use goes away.
     AsyncShutdown();
+    AsyncSetFinishBudget(0);
     PlatformEndFileLayer();
     TearDown();
   }

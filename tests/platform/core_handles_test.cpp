@@ -171,6 +171,44 @@ TEST_F(AsyncTest, DeletingALoadingHandleDiscardsItsLoad) {
   EXPECT_EQ(deleted, 12);  // the deleter saw each loading handle once, with no object
 }
 
+void* SlowFinish(void* ctx) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return Finish(ctx);
+}
+
+// With a finishing budget, loads that are done finish one run at a time: a
+// run that used the budget holds the rest back for a frame's length, and a
+// caller that keeps asking still sees every load finish.
+TEST_F(AsyncTest, AFinishingBudgetSpreadsFinishedLoadsOverFrames) {
+  std::atomic<int> released{0};
+  AsyncSetFinishBudget(1.0);
+  AsyncSetEnabled(1);
+  int before = worked.load();
+  std::vector<int> handles;
+  for (int i = 0; i < 3; i++) {
+    int handle = HandleCreate(HandleKindImage, nullptr, HandleLoading);
+    AsyncSubmit(handle,
+                AsyncJob{Work, SlowFinish, Discard, new TestLoad{i, false, nullptr, &released, nullptr}});
+    handles.push_back(handle);
+  }
+  for (int i = 0; i < 5000 && worked.load() - before < 3; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // each worker has handed its load over
+  AsyncPoll();
+  EXPECT_EQ(released, 1);
+  AsyncPoll();
+  EXPECT_EQ(released, 1);  // held back
+  EXPECT_EQ(AsyncPendingCount(), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  AsyncPoll();
+  EXPECT_EQ(released, 2);
+  WaitIdle();
+  EXPECT_EQ(released, 3);
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(*static_cast<int*>(HandleObject(handles[size_t(i)], HandleKindImage)), i);
+  AsyncSetFinishBudget(0);
+}
+
 TEST_F(AsyncTest, ShutdownDiscardsQueuedLoadsAndThePoolRestarts) {
   std::atomic<int> released{0};
   std::atomic<bool> gate{false};
