@@ -5,6 +5,8 @@
 // loading is off runs both halves at once on the caller's thread. The pool
 // starts with the first background load and AsyncShutdown joins it; a later
 // load starts it again.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -76,6 +78,14 @@ void Worker() {
     lock.unlock();
     load->result = load->job.work ? load->job.work(load->job.ctx) : 0;
     lock.lock();
+    if (queued.empty() && running.size() == 1) {
+      // The last load of a burst: what the loads allocated and freed (whole
+      // decoded pictures among it) goes back to the system here, off the
+      // game thread, instead of staying with this thread's allocator.
+      lock.unlock();
+      malloc_trim(0);
+      lock.lock();
+    }
     for (size_t i = 0; i < running.size(); i++) {
       if (running[i] == load) {
         running.erase(running.begin() + long(i));
