@@ -149,8 +149,12 @@ __attribute__((target("avx2"))) void XorThirtyTwo(uint8_t* p, uint64_t n, const 
 void XorWithKey(void* data, int64_t length, int64_t position, const ArchiveKey key) {
   if (length <= 0) return;
   int phase = (int)(((position % 7) + 7) % 7);
+  // The key from the phase on, then doubled until the pattern is whole:
+  // this runs for every read of a stream, so it must cost next to nothing.
   uint8_t pattern[7 * 32];
-  for (int i = 0; i < 7 * 32; i++) pattern[i] = key[(phase + i) % 7];
+  for (int i = 0; i < 7; i++) pattern[i] = key[(phase + i) % 7];
+  for (int filled = 7; filled < 7 * 32; filled *= 2)
+    memcpy(pattern + filled, pattern, filled < 7 * 32 - filled ? size_t(filled) : size_t(7 * 32 - filled));
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("avx2");
   if (wide) {

@@ -61,7 +61,7 @@ TEST(XorWithKey, EqualsTheByteRuleFromAnyPosition) {
   Bytes data(2000);
   for (auto& x : data) x = (uint8_t)rng();
   for (int64_t position : {0ll, 1ll, 6ll, 7ll, 14ll, 13ll, (1ll << 40) + 3}) {
-    for (int64_t length : {0, 1, 7, 55, 56, 57, 111, 112, 113, 168, 1999}) {
+    for (int64_t length : {0, 1, 7, 55, 56, 57, 111, 112, 113, 168, 223, 224, 225, 336, 447, 448, 1999}) {
       Bytes expected = data, got = data;
       for (int64_t i = 0; i < length; i++) expected[i] ^= key[(position + i) % 7];
       XorWithKey(got.data(), length, position, key);
