@@ -1,13 +1,15 @@
 // Frame times of the game's busiest screens on the real renderer. Run in a
 // folder holding the staged game (data.bin, Animal/), it starts the game as
 // the program does, then drives each screen for a number of frames and times
-// the work of every frame: keyboard read, clear, the scene's update and
-// drawing, the white fade and the present. The frame wait is left out, since
-// it only sleeps away the rest of the 16.7 ms slot. Prints one line per
-// screen: name, frames, mean, p95 and max in milliseconds, the mean time of
-// the present alone, the first frame and the worst of the frames after it;
-// first the name of the renderer the window got and the times of start-up's
-// two parts.
+// the work of every frame: the window's messages and the loads' finishing
+// (SysPumpMessages, as the game's loop runs it before each frame), keyboard
+// read, clear, the scene's update and drawing, the white fade and the
+// present. The frame wait is left out, since it only sleeps away the rest of
+// the 16.7 ms slot; the loads the game's wait would finish are finished and
+// timed here in the next frame's pump. Prints one line per screen: name,
+// frames, mean, p95 and max in milliseconds, the mean time of the present
+// alone, the first frame and the worst of the frames after it; first the
+// name of the renderer the window got and the times of start-up's two parts.
 #include <SDL2/SDL.h>
 #include <stdio.h>
 #include <string.h>
@@ -39,6 +41,7 @@ std::vector<double> presentTimes;
 // One frame's work with the given key held (0 for none); its time in ms.
 double TimedFrame(int heldKey) {
   Clock::time_point begin = Clock::now();
+  SysPumpMessages();
   InputReadKeyboard(KeyboardState.down);
   memset(KeyboardState.down, 0, sizeof KeyboardState.down);
   if (heldKey != 0) KeyboardState.down[heldKey] = 1;
@@ -51,7 +54,6 @@ double TimedFrame(int heldKey) {
   presentTimes.push_back(std::chrono::duration<double, std::milli>(end - present).count());
   double ms = std::chrono::duration<double, std::milli>(end - begin).count();
   for (int key = 0; key < 256; key++) KeyboardState.previous[key] = KeyboardState.down[key];
-  SysPumpMessages();
   return ms;
 }
 
