@@ -6,7 +6,8 @@
 // skipped; none of it changes a pixel. An image handle's object is a rectangle of a
 // shared texture, so images derived from one another share their pixels; a
 // texture lives while any rectangle of it does. PNG files are read and
-// decoded on the loader threads, uploaded on the game thread.
+// decoded on the loader threads, uploaded on the game thread, the first
+// full-width ones into screen-wide textures made at the start.
 #include <math.h>
 
 #include "platform/sdl/sdl_hooks.h"
@@ -34,6 +35,40 @@ struct ImageLoad {
   DecodedImage decoded;
   int opaque;
 };
+
+// Screen-wide textures made at the start, for the full-width pictures (the
+// backgrounds, the frames, the logo) that the loading screen then loads. A
+// software GL driver zero-fills a new texture's storage in the call that
+// makes it, and a fresh page of memory can cost a fault apiece, so on a
+// virtual machine a full-screen texture took 12-15 ms: a whole frame of the
+// loading screen. Made at the start, that cost lands before the first frame
+// and a picture's finish only uploads its rows. A picture shorter than the
+// screen takes the top rows and a copy of its last row below them, so a
+// filtered copy samples past its bottom edge exactly as the edge clamp of a
+// texture of its own would.
+constexpr int ScreenTexturesMadeAhead = 5;
+SDL_Texture* madeAhead[ScreenTexturesMadeAhead];
+int madeAheadCount = 0;
+
+// A screen-wide texture for a picture width x height, or null.
+SDL_Texture* TakeScreenTexture(int width, int height) {
+  if (madeAheadCount == 0 || width != Sdl.screenWidth || height > Sdl.screenHeight) return nullptr;
+  return madeAhead[--madeAheadCount];
+}
+
+// Uploads pixels (width x height RGBA) into the top rows of a screen-wide
+// texture, with the last row repeated below them.
+int UploadToScreenTexture(SDL_Texture* texture, const uint8_t* pixels, int width, int height) {
+  SDL_Rect rows = {0, 0, width, height};
+  if (SDL_UpdateTexture(texture, &rows, pixels, width * 4) != 0) return -1;
+  if (height == Sdl.screenHeight) return 0;
+  SDL_Rect edge = {0, height, width, 1};
+  return SDL_UpdateTexture(texture, &edge, pixels + int64_t(height - 1) * width * 4, width * 4);
+}
+
+void ReleaseScreenTextures(void) {
+  while (madeAheadCount > 0) SDL_DestroyTexture(madeAhead[--madeAheadCount]);
+}
 
 int blendMode = BlendNone;
 int blendParam = 255;
@@ -193,9 +228,16 @@ void* ImageFinish(void* ctx) {
   DecodedImage* decoded = &load->decoded;
   ImageRect* image = nullptr;
   if (Sdl.renderer && decoded->pixels && decoded->width > 0 && decoded->height > 0) {
-    SDL_Texture* texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                             decoded->width, decoded->height);
-    if (texture && SDL_UpdateTexture(texture, nullptr, decoded->pixels, decoded->width * 4) == 0) {
+    int uploaded = -1;
+    SDL_Texture* texture = TakeScreenTexture(decoded->width, decoded->height);
+    if (texture) {
+      uploaded = UploadToScreenTexture(texture, decoded->pixels, decoded->width, decoded->height);
+    } else {
+      texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  decoded->width, decoded->height);
+      if (texture) uploaded = SDL_UpdateTexture(texture, nullptr, decoded->pixels, decoded->width * 4);
+    }
+    if (uploaded == 0) {
       auto* shared = static_cast<SharedTexture*>(MemAlloc(sizeof(SharedTexture)));
       image = static_cast<ImageRect*>(MemAlloc(sizeof(ImageRect)));
       if (shared && image) {
@@ -273,6 +315,13 @@ void SdlWarmRenderer(void) {
     }
     SDL_DestroyTexture(texture);
   }
+  ReleaseScreenTextures();
+  while (madeAheadCount < ScreenTexturesMadeAhead) {
+    SDL_Texture* texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             Sdl.screenWidth, Sdl.screenHeight);
+    if (!texture) break;
+    madeAhead[madeAheadCount++] = texture;
+  }
   // Black, shown once: the first frame shown sets up the window's buffers.
   SDL_SetRenderDrawBlendMode(Sdl.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
@@ -303,6 +352,11 @@ void SdlGfxRegister(void) {
 void SdlGfxEnd(void) {
   HandleSetDeleter(HandleKindImage, DeleteImage);
   HandleDeleteAll(HandleKindImage);
+  ReleaseScreenTextures();
+}
+
+int SdlScreenTexturesLeft(void) {
+  return madeAheadCount;
 }
 
 // ---------------------------------------------------------------------------

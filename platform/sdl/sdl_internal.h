@@ -61,7 +61,9 @@ SDL_ScaleMode SdlUnscaledFilter(void);
 // out of sight, then shows the cleared buffer once. A software renderer
 // compiles each way at its first use, and sets up the window's buffers at
 // the first frame shown, tens of milliseconds apiece: done at the start, no
-// frame pays for them. Nothing is done for SDL's own software renderer.
+// frame pays for them. It also makes the screen-wide textures that the
+// first full-width pictures loaded then take (gfx.cpp). Nothing is done for
+// SDL's own software renderer.
 void SdlWarmRenderer(void);
 // Draws the clear and whole-buffer fill that wait for the next drawing
 // (gfx.cpp); every drawing that does not hide them calls it first.
