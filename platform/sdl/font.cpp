@@ -14,7 +14,8 @@
 // the font's jobs are all done. Every face is opened and closed under one
 // lock, since the font library allows its faces to be made and dropped by
 // one thread at a time. The game thread turns the finished surfaces into
-// cached textures.
+// cached textures, on the page of readied texts (text_page.cpp) while it has
+// room.
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <stdarg.h>
@@ -88,10 +89,12 @@ struct Readying {
 struct CachedText {
   std::string key;
   int font;
-  SDL_Texture* texture;
+  SDL_Texture* texture;  // its own, or the page of readied texts
+  SDL_Rect source;       // the text in the texture
   int width, height;
   int64_t bytes;
-  SDL_ScaleMode filter;
+  SDL_ScaleMode filter;         // an own texture's filter now
+  SDL_ScaleMode* sharedFilter;  // the page's, for a text on the page
 };
 
 std::list<CachedText> cacheOrder;  // most recently drawn first
@@ -132,7 +135,7 @@ void FreeFont(Font* font) {
 }
 
 void DropEntry(std::list<CachedText>::iterator entry) {
-  if (entry->texture && Sdl.renderer) SDL_DestroyTexture(entry->texture);
+  if (entry->texture && !entry->sharedFilter && Sdl.renderer) SDL_DestroyTexture(entry->texture);
   cacheBytes -= entry->bytes;
   cacheIndex.erase(entry->key);
   cacheOrder.erase(entry);
@@ -245,14 +248,19 @@ SDL_Surface* ComposeText(TTF_Font* face, TTF_Font* outlinedFace, int edgeWidth, 
 }
 
 // A cached texture of the surface under key, the least recently drawn
-// entries dropped to make room; null when no texture can be made.
-CachedText* CacheText(const std::string& key, int fontHandle, SDL_Surface* surface) {
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(Sdl.renderer, surface);
-  if (!texture) return nullptr;
+// entries dropped to make room; null when no texture can be made. A text
+// readied ahead goes on the page of readied texts while it has room.
+CachedText* CacheText(const std::string& key, int fontHandle, SDL_Surface* surface, int readied) {
+  CachedText entry = {key,        fontHandle, nullptr, {0, 0, surface->w, surface->h},
+                      surface->w, surface->h, 0,       SdlUnscaledFilter(),
+                      nullptr};
+  if (!readied || SdlTextPagePlace(surface, &entry.texture, &entry.source, &entry.sharedFilter) != 0) {
+    entry.texture = SDL_CreateTextureFromSurface(Sdl.renderer, surface);
+    if (!entry.texture) return nullptr;
+    SDL_SetTextureScaleMode(entry.texture, entry.filter);
+  }
   rasterCount++;
-  CachedText entry = {key, fontHandle, texture, surface->w, surface->h, 0, SdlUnscaledFilter()};
   entry.bytes = int64_t(surface->w) * surface->h * 4;
-  SDL_SetTextureScaleMode(texture, entry.filter);
   while (!cacheOrder.empty() &&
          (cacheOrder.size() >= CacheMaxEntries || cacheBytes + entry.bytes > CacheMaxBytes))
     DropEntry(std::prev(cacheOrder.end()));
@@ -275,7 +283,7 @@ CachedText* TextEntry(int fontHandle, const char16_t* text, uint32_t colour) {
   }
   SDL_Surface* surface = ComposeText(font->plain, font->outlined, font->edge, SdlUtf8(text, units), colour);
   if (!surface) return nullptr;
-  CachedText* entry = CacheText(key, fontHandle, surface);
+  CachedText* entry = CacheText(key, fontHandle, surface, 0);
   SDL_FreeSurface(surface);
   return entry;
 }
@@ -371,7 +379,7 @@ void* ReadyFinish(void* ctx) {
   for (ReadyText& text : job->texts) {
     if (job->font->deleted) break;
     if (text.surface && Sdl.renderer && cacheIndex.find(text.key) == cacheIndex.end())
-      CacheText(text.key, job->fontHandle, text.surface);
+      CacheText(text.key, job->fontHandle, text.surface, 1);
     if (text.width >= 0 && widthCache.size() < WidthCacheMaxEntries) {
       std::string widthKey = text.key;
       memset(&widthKey[4], 0, 4);  // widths are kept without a colour
@@ -404,8 +412,8 @@ void DrawEntry(CachedText* entry, int x, int y) {
   SDL_SetTextureAlphaMod(texture, Uint8(mode == BlendNone ? 255 : param));
   SDL_Rect dst = {x, y, entry->width, entry->height};
   SdlDrawPending();
-  SdlUseFilter(texture, &entry->filter, 1);
-  SDL_RenderCopy(Sdl.renderer, texture, nullptr, &dst);
+  SdlUseFilter(texture, entry->sharedFilter ? entry->sharedFilter : &entry->filter, 1);
+  SDL_RenderCopy(Sdl.renderer, texture, &entry->source, &dst);
 }
 
 int MeasureUnits(const char16_t* text, int64_t units, int fontHandle) {
@@ -437,6 +445,7 @@ void SdlFontEnd(void) {
   HandleSetDeleter(HandleKindFont, DeleteFont);
   HandleDeleteAll(HandleKindFont);
   DropFontEntries(-1);
+  SdlTextPageRelease();
 }
 
 int FontCreate(const char16_t* face, int size, int edgeWidth) {

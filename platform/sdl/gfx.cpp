@@ -322,6 +322,7 @@ void SdlWarmRenderer(void) {
     if (!texture) break;
     madeAhead[madeAheadCount++] = texture;
   }
+  SdlTextPageMake();
   // Black, shown once: the first frame shown sets up the window's buffers.
   SDL_SetRenderDrawBlendMode(Sdl.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);

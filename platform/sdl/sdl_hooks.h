@@ -21,5 +21,8 @@ int SdlTextCacheSize(void);
 void SdlIconPixels(uint8_t* rgba);
 // The screen-wide textures made at the start that no picture has taken yet.
 int SdlScreenTexturesLeft(void);
+// The texts put on the page of readied texts since the start (none without
+// a page, as on the software renderer).
+int SdlTextsOnPage(void);
 // The mixer channel a sound handle plays on, or -1.
 int SdlSoundChannel(int sound);

@@ -62,9 +62,17 @@ SDL_ScaleMode SdlUnscaledFilter(void);
 // compiles each way at its first use, and sets up the window's buffers at
 // the first frame shown, tens of milliseconds apiece: done at the start, no
 // frame pays for them. It also makes the screen-wide textures that the
-// first full-width pictures loaded then take (gfx.cpp). Nothing is done for
-// SDL's own software renderer.
+// first full-width pictures loaded then take (gfx.cpp) and the page of
+// readied texts. Nothing is done for SDL's own software renderer.
 void SdlWarmRenderer(void);
+// The page of readied texts (text_page.cpp): made at the start with the
+// renderer's warm-up, released when the fonts end. Place uploads a text's
+// surface (ARGB8888) into a free place of the page and gives the page's
+// texture, the text's rectangle in it and the page's filter; -1 when there
+// is no page, no room or the surface is of another layout.
+void SdlTextPageMake(void);
+void SdlTextPageRelease(void);
+int SdlTextPagePlace(SDL_Surface* surface, SDL_Texture** texture, SDL_Rect* source, SDL_ScaleMode** filter);
 // Draws the clear and whole-buffer fill that wait for the next drawing
 // (gfx.cpp); every drawing that does not hide them calls it first.
 void SdlDrawPending(void);

@@ -537,6 +537,10 @@ TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
   ASSERT_TRUE(AllLoaded());
   int64_t rasters = SdlTextRasterCount();
   EXPECT_EQ(rasters - before, 22);
+  // On the hardware renderer they are kept on the page of readied texts.
+  if (strcmp(SdlRendererName(), "software") != 0) {
+    EXPECT_EQ(SdlTextsOnPage(), 22) << SdlRendererName();
+  }
   for (const std::u16string& text : many) FontDrawText(0, 400, text.c_str(), GfxColor(9, 9, 9), readied);
   EXPECT_EQ(SdlTextRasterCount(), rasters);
   EXPECT_EQ(FontTextWidth(text, -1, readied), FontTextWidth(text, -1, plain));
@@ -551,6 +555,17 @@ TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
   ASSERT_EQ(SdlReadPixels(0, 0, 400, 60, ahead.data()), 0);
   ASSERT_EQ(SdlReadPixels(0, 200, 400, 60, drawn.data()), 0);
   EXPECT_EQ(ahead, drawn);
+  // With the window halved every copy is filtered, and samples past the
+  // text's edge: the same still, wherever the readied text was kept.
+  SysSetWindowScale(0.5f, -1.0f);
+  GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
+  FontDrawText(10, 10, text, GfxColor(255, 200, 0), readied);
+  FontDrawText(10, 210, text, GfxColor(255, 200, 0), plain);
+  std::vector<uint32_t> aheadHalved(200 * 30), drawnHalved(200 * 30);
+  ASSERT_EQ(SdlReadPixels(0, 0, 200, 30, aheadHalved.data()), 0);
+  ASSERT_EQ(SdlReadPixels(0, 100, 200, 30, drawnHalved.data()), 0);
+  SysSetWindowScale(1.0f, -1.0f);
+  EXPECT_EQ(aheadHalved, drawnHalved);
 
   // Already there: nothing more is queued. Without background loading the
   // text is ready at once.
@@ -568,6 +583,35 @@ TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
 
 // Fonts deleted while their texts are being readied, and the library ended
 // with readyings still queued, leave nothing behind and break nothing.
+// The page of readied texts fills up: the texts after it get textures of
+// their own, and every one is drawn.
+TEST_F(SdlGfx, ReadiedTextsBeyondThePageGetTexturesOfTheirOwn) {
+  int large = FontCreate(u"Meiryo", 160, 4);
+  ASSERT_GE(large, 0);
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 16; i++) texts.push_back(u"ハイスコア" + Wide(std::to_string(i)));
+  AsyncSetEnabled(1);
+  for (const std::u16string& text : texts)
+    ASSERT_EQ(FontPrepareText(text.c_str(), GfxColor(255, 255, 255), large), 0);
+  AsyncSetEnabled(0);
+  ASSERT_TRUE(AllLoaded());
+  int64_t rasters = SdlTextRasterCount();
+  EXPECT_LT(SdlTextsOnPage(), 16);
+  if (strcmp(SdlRendererName(), "software") != 0) {
+    EXPECT_GT(SdlTextsOnPage(), 0) << SdlRendererName();
+  }
+  for (const std::u16string& text : texts) {
+    GfxFillRect(0, 0, 1280, 720, GfxColor(0, 0, 200));
+    FontDrawText(0, 100, text.c_str(), GfxColor(255, 255, 255), large);
+    std::vector<uint32_t> pixels(1280 * 240);
+    ASSERT_EQ(SdlReadPixels(0, 100, 1280, 240, pixels.data()), 0);
+    int white = 0;
+    for (uint32_t p : pixels) white += (p & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_GT(white, 2000) << "text " << &text - &texts[0];
+  }
+  EXPECT_EQ(SdlTextRasterCount(), rasters);
+}
+
 TEST_F(SdlGfx, AFontDeletedWhileItsTextsAreReadiedGoesSafely) {
   AsyncSetEnabled(1);
   for (int round = 0; round < 3; round++) {
