@@ -28,6 +28,7 @@
 #include "game/new_game.h"
 #include "game/phases.h"
 #include "game/playfield.h"
+#include "game/resources.h"
 #include "game/state.h"
 #include "platform/platform.h"
 
@@ -131,6 +132,7 @@ int CountBonus(void) {
 int main(int argc, char** argv) {
   int frames = argc > 1 ? atoi(argv[1]) : 300;
   if (frames < 10) frames = 10;
+  RegisterBuiltinResources();  // as the program does: its icon is decoded, not drawn
   SysSetFileLayer(ArchiveLayerStart, ArchiveLayerEnd);
   Clock::time_point startBegin = Clock::now();
   int started = GameStartUp();
