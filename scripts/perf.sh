@@ -213,6 +213,7 @@ mbs() {
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
 memory=$(awk '/MemTotal/ {printf "%.1f GB", $2 / 1048576}' /proc/meminfo)
 renderer=$(awk -F'\t' '$1 == "renderer" {print $2}' "$work/frames.tsv" 2>/dev/null)
+fresh_page=$(awk -F'\t' '$1 == "freshpage" {print $2}' "$work/frames.tsv" 2>/dev/null)
 
 # Start-up: the median of the three runs.
 read -r -a titles <<<"$(awk '$2 != "failed" {print $2}' "$work/startup.txt" 2>/dev/null | sort -n | tr '\n' ' ')"
@@ -253,6 +254,10 @@ mkdir -p "$(dirname "$report")"
   echo "- Machine: ${cpu:-unknown}, $(nproc) CPUs, $memory, $(uname -sr)"
   echo "- Load average when the measurements began: $load (other work on the machine slows every figure)"
   echo "- Renderer of the window: ${renderer:-unknown} (what SDL chose on the virtual X server)"
+  if [ -n "$fresh_page" ]; then
+    echo "- Fresh memory: $fresh_page µs per 4 KB page at its first touch, so about" \
+      "$(calc "$fresh_page * 900 / 1000" "%.1f") ms for the storage of a full-screen texture (900 pages)"
+  fi
   echo
   echo "## Targets"
   echo
@@ -373,8 +378,9 @@ mkdir -p "$(dirname "$report")"
   echo "## Frame work of the busiest screens"
   echo
   echo "tools/perf/zumbelo-frame-times drives each screen on the real layer and times each frame's"
-  echo "work: keyboard read, clear, the scene's update and drawing, the fade and the present (the"
-  echo "frame wait left out). Target: every frame under 4.17 ms, a quarter of the 16.7 ms frame."
+  echo "work: the window's messages with the finishing of loads (a texture upload among them), the"
+  echo "keyboard read, clear, the scene's update and drawing, the fade and the present (the frame"
+  echo "wait left out). Target: every frame under 4.17 ms, a quarter of the 16.7 ms frame."
   echo "The renderer queues the frame's drawing and carries it out in the present, so the present's"
   echo "share is most of the drawing's cost."
   echo
@@ -383,11 +389,14 @@ mkdir -p "$(dirname "$report")"
   awk -F'\t' 'NF >= 8 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %s |\n", $1, $2, $3, $4, $7, $8, $6, ($5 < 4.17 ? "pass" : "**FAIL**")}' \
     "$work/frames.tsv" 2>/dev/null
   echo
-  echo "One-off work shows in the first-frame and worst columns. The loading screen's frames make"
-  echo "the textures of the pictures whose loads have finished: the renderer makes a texture in one"
-  echo "call on the game thread, and for a full-screen picture that call is the frame's cost. A"
-  echo "screen's first frame may draw something no earlier frame did; the texts are readied on the"
-  echo "loader threads beforehand, and the renderer is warmed up before the first frame."
+  echo "One-off work shows in the first-frame and worst columns. The loading screen's frames upload"
+  echo "the pictures whose loads have finished and make the textures of the texts readied on the"
+  echo "loader threads; a new texture's storage is fresh memory (see the machine above), so the"
+  echo "screen-wide textures the pictures take are made at the start, before the first frame. A"
+  echo "screen's first frame may draw something no earlier frame did, and the renderer is warmed up"
+  echo "before the first frame. The scattered slow frames of every screen are slow presents: the"
+  echo "present rasterises on the software driver's threads, which share the CPUs with the X server"
+  echo "and, while loads run, with the loader threads."
   echo
   echo "## Peak memory"
   echo

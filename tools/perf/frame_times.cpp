@@ -9,10 +9,12 @@
 // timed here in the next frame's pump. Prints one line per screen: name,
 // frames, mean, p95 and max in milliseconds, the mean time of the present
 // alone, the first frame and the worst of the frames after it; first the
-// name of the renderer the window got and the times of start-up's two parts.
+// cost of a fresh page of memory, the name of the renderer the window got
+// and the times of start-up's two parts.
 #include <SDL2/SDL.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,11 +129,33 @@ int CountBonus(void) {
   return n;
 }
 
+// What fresh memory costs here: the first touch of each 4 KB page of a new
+// 4 MB mapping, the best of three, in microseconds per page. A new
+// texture's storage is fresh memory, so where a page fault is dear, making a
+// large texture is too.
+double FreshPageMicroseconds(void) {
+  const size_t bytes = 4u << 20, page = 4096;
+  double best = 0;
+  for (int round = 0; round < 3; round++) {
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return 0;
+    volatile char* bytesAt = static_cast<volatile char*>(mapped);
+    Clock::time_point begin = Clock::now();
+    for (size_t offset = 0; offset < bytes; offset += page) bytesAt[offset] = 1;
+    double us =
+        std::chrono::duration<double, std::micro>(Clock::now() - begin).count() / double(bytes / page);
+    munmap(mapped, bytes);
+    if (round == 0 || us < best) best = us;
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int frames = argc > 1 ? atoi(argv[1]) : 300;
   if (frames < 10) frames = 10;
+  printf("freshpage\t%.2f\n", FreshPageMicroseconds());
   RegisterBuiltinResources();  // as the program does: its icon is decoded, not drawn
   SysSetFileLayer(ArchiveLayerStart, ArchiveLayerEnd);
   Clock::time_point startBegin = Clock::now();
