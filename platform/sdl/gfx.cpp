@@ -7,7 +7,7 @@
 // shared texture, so images derived from one another share their pixels; a
 // texture lives while any rectangle of it does. PNG files are read and
 // decoded on the loader threads, uploaded on the game thread, the first
-// full-width ones into screen-wide textures made at the start.
+// full-screen ones into screen-sized textures made at the start.
 #include <math.h>
 
 #include "platform/sdl/sdl_hooks.h"
@@ -36,34 +36,22 @@ struct ImageLoad {
   int opaque;
 };
 
-// Screen-wide textures made at the start, for the full-width pictures (the
-// backgrounds, the frames, the logo) that the loading screen then loads. A
+// Screen-sized textures made at the start, for the full-screen pictures (the
+// title's background, the frames) that the loading screen then loads. A
 // software GL driver zero-fills a new texture's storage in the call that
 // makes it, and a fresh page of memory can cost a fault apiece, so on a
 // virtual machine a full-screen texture took 12-15 ms: a whole frame of the
 // loading screen. Made at the start, that cost lands before the first frame
-// and a picture's finish only uploads its rows. A picture shorter than the
-// screen takes the top rows and a copy of its last row below them, so a
-// filtered copy samples past its bottom edge exactly as the edge clamp of a
-// texture of its own would.
-constexpr int ScreenTexturesMadeAhead = 5;
+// and a picture's finish only uploads its pixels. Only pictures of exactly
+// the screen's size take one, so no texture holds rows nobody draws.
+constexpr int ScreenTexturesMadeAhead = 4;
 SDL_Texture* madeAhead[ScreenTexturesMadeAhead];
 int madeAheadCount = 0;
 
-// A screen-wide texture for a picture width x height, or null.
+// A screen-sized texture for a picture width x height, or null.
 SDL_Texture* TakeScreenTexture(int width, int height) {
-  if (madeAheadCount == 0 || width != Sdl.screenWidth || height > Sdl.screenHeight) return nullptr;
+  if (madeAheadCount == 0 || width != Sdl.screenWidth || height != Sdl.screenHeight) return nullptr;
   return madeAhead[--madeAheadCount];
-}
-
-// Uploads pixels (width x height RGBA) into the top rows of a screen-wide
-// texture, with the last row repeated below them.
-int UploadToScreenTexture(SDL_Texture* texture, const uint8_t* pixels, int width, int height) {
-  SDL_Rect rows = {0, 0, width, height};
-  if (SDL_UpdateTexture(texture, &rows, pixels, width * 4) != 0) return -1;
-  if (height == Sdl.screenHeight) return 0;
-  SDL_Rect edge = {0, height, width, 1};
-  return SDL_UpdateTexture(texture, &edge, pixels + int64_t(height - 1) * width * 4, width * 4);
 }
 
 void ReleaseScreenTextures(void) {
@@ -230,13 +218,10 @@ void* ImageFinish(void* ctx) {
   if (Sdl.renderer && decoded->pixels && decoded->width > 0 && decoded->height > 0) {
     int uploaded = -1;
     SDL_Texture* texture = TakeScreenTexture(decoded->width, decoded->height);
-    if (texture) {
-      uploaded = UploadToScreenTexture(texture, decoded->pixels, decoded->width, decoded->height);
-    } else {
+    if (!texture)
       texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                   decoded->width, decoded->height);
-      if (texture) uploaded = SDL_UpdateTexture(texture, nullptr, decoded->pixels, decoded->width * 4);
-    }
+    if (texture) uploaded = SDL_UpdateTexture(texture, nullptr, decoded->pixels, decoded->width * 4);
     if (uploaded == 0) {
       auto* shared = static_cast<SharedTexture*>(MemAlloc(sizeof(SharedTexture)));
       image = static_cast<ImageRect*>(MemAlloc(sizeof(ImageRect)));

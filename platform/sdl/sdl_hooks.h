@@ -19,7 +19,7 @@ int64_t SdlTextRasterCount(void);
 int SdlTextCacheSize(void);
 // The window icon as 256 x 256 RGBA bytes, rows top to bottom.
 void SdlIconPixels(uint8_t* rgba);
-// The screen-wide textures made at the start that no picture has taken yet.
+// The screen-sized textures made at the start that no picture has taken yet.
 int SdlScreenTexturesLeft(void);
 // The texts put on the page of readied texts since the start (none without
 // a page, as on the software renderer).

@@ -61,8 +61,8 @@ SDL_ScaleMode SdlUnscaledFilter(void);
 // out of sight, then shows the cleared buffer once. A software renderer
 // compiles each way at its first use, and sets up the window's buffers at
 // the first frame shown, tens of milliseconds apiece: done at the start, no
-// frame pays for them. It also makes the screen-wide textures that the
-// first full-width pictures loaded then take (gfx.cpp) and the page of
+// frame pays for them. It also makes the screen-sized textures that the
+// first full-screen pictures loaded then take (gfx.cpp) and the page of
 // readied texts. Nothing is done for SDL's own software renderer.
 void SdlWarmRenderer(void);
 // The page of readied texts (text_page.cpp): made at the start with the

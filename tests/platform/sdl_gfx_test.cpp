@@ -304,66 +304,48 @@ TEST_F(SdlGfx, AnUnscaledCopyKeepsItsTexelsWhenTheImageIsAlsoDrawnScaled) {
   EXPECT_GT(green, 20);
 }
 
-// The first full-width pictures take screen-wide textures made at the start
-// (on the hardware renderer; the software one makes none). One shorter than
-// the screen must draw exactly as it does from a texture of its own: plain,
-// scaled past its bottom edge and turned, with nothing below it showing.
-TEST_F(SdlGfx, AFullWidthPictureDrawsTheSameFromAScreenTextureAsFromItsOwn) {
-  const int rows = 6;
-  std::vector<Rgba> pixels(size_t(1280) * rows);
-  for (int y = 0; y < rows; y++)
+// The first full-screen pictures take screen-sized textures made at the
+// start (on the hardware renderer; the software one makes none), the rest
+// textures of their own; a picture of another size never takes one. Drawn
+// plain, scaled and turned, either way gives the same pixels.
+TEST_F(SdlGfx, FullScreenPicturesDrawTheSameFromTexturesMadeAheadAsFromTheirOwn) {
+  std::vector<Rgba> pixels(size_t(1280) * 720);
+  for (int y = 0; y < 720; y++)
     for (int x = 0; x < 1280; x++)
       pixels[size_t(y) * 1280 + x] =
-          y == rows - 1 ? Rgba{255, 0, 0, 255} : Rgba{uint8_t(x), uint8_t(40 * y), 90, 200};
-  std::string path = dir + "/strip.png";
-  WritePng(path, 1280, rows, pixels);
+          Rgba{uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(y < 700 ? 255 : 128)};
+  std::string path = dir + "/screen.png";
+  WritePng(path, 1280, 720, pixels);
 
   int left = SdlScreenTexturesLeft();
   if (strcmp(SdlRendererName(), "software") != 0) {
     EXPECT_GT(left, 0) << SdlRendererName();
   }
-  int pooled = Load(path);
-  ASSERT_GE(pooled, 0);
+  ASSERT_GE(Load(pngPath), 0);  // 16 x 8: takes none
+  EXPECT_EQ(SdlScreenTexturesLeft(), left);
+  int ahead = Load(path);
+  ASSERT_GE(ahead, 0);
   EXPECT_EQ(SdlScreenTexturesLeft(), left > 0 ? left - 1 : 0);
   while (SdlScreenTexturesLeft() > 0) ASSERT_GE(Load(path), 0);
   int own = Load(path);  // none left: a texture of its own
   ASSERT_GE(own, 0);
 
   auto drawn = [](int image) {
-    std::vector<uint32_t> out;
-    auto read = [&out](int x, int y, int width, int height) {
-      std::vector<uint32_t> area(size_t(width) * height);
-      EXPECT_EQ(SdlReadPixels(x, y, width, height, area.data()), 0);
-      out.insert(out.end(), area.begin(), area.end());
-    };
     GfxClear();
     GfxSetBlend(BlendNone, 0);
     GfxFillRect(0, 0, 1280, 720, GfxColor(0, 0, 200));
-    GfxDrawImage(0, 100, image, 1);
-    GfxDrawImageScaled(640, 360, 3.0f, 0.0f, image);
-    GfxDrawImageScaled(640, 560, 1.0f, 0.05f, image);
-    read(0, 98, 1280, rows + 4);
-    read(0, 348, 1280, 3 * rows + 6);
-    read(0, 520, 1280, 80);
+    GfxDrawImage(0, 0, image, 1);
+    GfxDrawImageScaled(300, 500, 0.3f, 0.0f, image);
+    GfxDrawImageScaled(900, 500, 0.25f, 0.4f, image);
+    std::vector<uint32_t> out(size_t(1280) * 720);
+    EXPECT_EQ(SdlReadPixels(0, 0, 1280, 720, out.data()), 0);
     return out;
   };
-  std::vector<uint32_t> fromScreenTexture = drawn(pooled), fromItsOwn = drawn(own);
-  ASSERT_EQ(fromScreenTexture.size(), fromItsOwn.size());
-  // Plain and scaled the same to the bit; turned, texture coordinates are
-  // fractions of a taller texture, within one step of a channel.
-  size_t turnedFrom = size_t(1280) * (rows + 4 + 3 * rows + 6), differing = 0, apart = 0;
-  for (size_t i = 0; i < fromItsOwn.size(); i++) {
-    uint32_t a = fromScreenTexture[i], b = fromItsOwn[i];
-    if (i < turnedFrom) {
-      differing += a != b;
-      continue;
-    }
-    for (int shift : {0, 8, 16}) apart += abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1;
-  }
+  std::vector<uint32_t> fromAhead = drawn(ahead), fromItsOwn = drawn(own);
+  size_t differing = 0;
+  for (size_t i = 0; i < fromItsOwn.size(); i++) differing += fromAhead[i] != fromItsOwn[i];
   EXPECT_EQ(differing, 0u);
-  EXPECT_EQ(apart, 0u);
-  EXPECT_TRUE(Near(10, 100 + rows - 1, 255, 0, 0, 0));
-  EXPECT_TRUE(Near(10, 100 + rows, 0, 0, 200, 0));  // below the picture: the ground
+  EXPECT_TRUE(Near(10, 20, 10, 20, 10 ^ 20, 0));
 }
 
 TEST_F(SdlGfx, DamagedMissingAndEmptyImagesFail) {
