@@ -12,6 +12,9 @@
 // filtered copy (the window halved or stretched) samples past the text's
 // edge exactly as the edge clamp of a texture of its own would. A place is
 // never given back; when the page is full, texts get textures of their own.
+// The page is 4 MB, about half of what the loading screen readies: twice
+// that put the peak of the loading screen's memory within a few MB of the
+// game's 200 MB limit.
 #include <vector>
 
 #include "platform/sdl/sdl_hooks.h"
@@ -20,7 +23,7 @@
 namespace {
 
 constexpr int PageWidth = 2048;
-constexpr int PageHeight = 1024;
+constexpr int PageHeight = 512;
 
 struct Shelf {
   int y, height, x;
