@@ -88,8 +88,12 @@ if [ "${1:-}" = "--inside-x" ]; then
   dir="$work/frames"
   copy_stage "$dir"
   cp "$work/zumbelo-frame-times" "$dir/"
-  (cd "$dir" && XDG_RUNTIME_DIR="$dir/run" timeout 120 ./zumbelo-frame-times 200 >"$work/frames.tsv" \
+  (cd "$dir" && XDG_RUNTIME_DIR="$dir/run" timeout 150 ./zumbelo-frame-times 200 >"$work/frames.tsv" \
     2>"$work/frames.err")
+  # The same frames one straight after another, for comparison.
+  rm -f "$dir/save.dat"
+  (cd "$dir" && XDG_RUNTIME_DIR="$dir/run" timeout 120 ./zumbelo-frame-times 200 back-to-back \
+    >"$work/frames-back-to-back.tsv" 2>>"$work/frames.err")
 
   # Peak memory of the real program: the title, a game of Hard with Down held
   # for 20 s, then Escape.
@@ -230,6 +234,12 @@ fi
 worst_max=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $5 + 0 > m {m = $5} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
 worst_later=$(awk -F'\t' '$1 != "renderer" && NF >= 8 && $8 + 0 > m {m = $8} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
 worst_p95=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $4 + 0 > m {m = $4} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
+frames_all=$(awk -F'\t' 'NF >= 9 {n += $2} END {print n + 0}' "$work/frames.tsv" 2>/dev/null)
+frames_over=$(awk -F'\t' 'NF >= 9 {n += $9} END {print n + 0}' "$work/frames.tsv" 2>/dev/null)
+b2b_all=$(awk -F'\t' 'NF >= 9 {n += $2} END {print n + 0}' "$work/frames-back-to-back.tsv" 2>/dev/null)
+b2b_over=$(awk -F'\t' 'NF >= 9 {n += $9} END {print n + 0}' "$work/frames-back-to-back.tsv" 2>/dev/null)
+b2b_mean=$(awk -F'\t' 'NF >= 9 {n += $2; t += $2 * $3} END {if (n) printf "%.2f", t / n}' "$work/frames-back-to-back.tsv" 2>/dev/null)
+paced_mean=$(awk -F'\t' 'NF >= 9 {n += $2; t += $2 * $3} END {if (n) printf "%.2f", t / n}' "$work/frames.tsv" 2>/dev/null)
 frames_ok=$([ -s "$work/frames.tsv" ] && [ "$(awk -F'\t' 'NF >= 5' "$work/frames.tsv" | wc -l)" -ge 5 ] && echo 1 || echo 0)
 
 rss_game=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/memory-game.txt" 2>/dev/null)
@@ -272,6 +282,7 @@ mkdir -p "$(dirname "$report")"
     echo "| Frame work, worst p95 of the screens below | $(calc "$worst_p95" "%.2f") ms | < 4.17 ms (a quarter of 16.7 ms) | $(verdict "$worst_p95 < 4.17") |"
     echo "| Frame work, worst frame after each screen's first | $(calc "$worst_later" "%.2f") ms | < 4.17 ms | $(verdict "$worst_later < 4.17") |"
     echo "| Frame work, worst single frame (first frames included) | $(calc "$worst_max" "%.2f") ms | < 4.17 ms | $(verdict "$worst_max < 4.17") |"
+    echo "| Frames at or over 4.17 ms, every screen | $frames_over of $frames_all ($(calc "100 * $frames_over / ($frames_all > 0 ? $frames_all : 1)" "%.1f")%) | none | $(verdict "$frames_over == 0") |"
   else
     echo "| Frame work of the busiest screens | not measured | < 4.17 ms | **FAIL** |"
   fi
@@ -372,31 +383,40 @@ mkdir -p "$(dirname "$report")"
     echo
     echo "Where it goes, from the frame-timing tool's own start: \`GameStartUp\` (window, library,"
     echo "fonts, the two loading-screen images) $start_ms ms; then the loading screen until every"
-    echo "asset is loaded, its frames run back to back without their wait, $load_ms ms."
+    echo "asset is loaded, at the game's pace, $load_ms ms."
   fi
   echo
   echo "## Frame work of the busiest screens"
   echo
   echo "tools/perf/zumbelo-frame-times drives each screen on the real layer and times each frame's"
   echo "work: the window's messages with the finishing of loads (a texture upload among them), the"
-  echo "keyboard read, clear, the scene's update and drawing, the fade and the present (the frame"
-  echo "wait left out). Target: every frame under 4.17 ms, a quarter of the 16.7 ms frame."
+  echo "keyboard read, clear, the scene's update and drawing, the fade and the present. The frames"
+  echo "come at the game's pace: each then waits out its 16.7 ms slot, untimed, as the game's loop"
+  echo "does. Target: every frame under 4.17 ms, a quarter of the 16.7 ms frame."
   echo "The renderer queues the frame's drawing and carries it out in the present, so the present's"
   echo "share is most of the drawing's cost."
   echo
-  echo "| Screen | Frames | Mean | p95 | First frame | Worst after the first | Present (mean) | Result (max) |"
-  echo "|---|---|---|---|---|---|---|---|"
-  awk -F'\t' 'NF >= 8 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %s |\n", $1, $2, $3, $4, $7, $8, $6, ($5 < 4.17 ? "pass" : "**FAIL**")}' \
+  echo "| Screen | Frames | Mean | p95 | First frame | Worst after the first | At or over 4.17 ms | Present (mean) | Result (max) |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+  awk -F'\t' 'NF >= 9 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %d | %.2f ms | %s |\n", $1, $2, $3, $4, $7, $8, $9, $6, ($5 < 4.17 ? "pass" : "**FAIL**")}' \
     "$work/frames.tsv" 2>/dev/null
   echo
   echo "One-off work shows in the first-frame and worst columns. The loading screen's frames upload"
-  echo "the pictures whose loads have finished and make the textures of the texts readied on the"
-  echo "loader threads; a new texture's storage is fresh memory (see the machine above), so the"
-  echo "screen-wide textures the pictures take are made at the start, before the first frame. A"
+  echo "the pictures and the texts readied on the loader threads as their loads finish. A new"
+  echo "texture's storage is fresh memory (see the machine above), so the four screen-sized textures"
+  echo "of the full-screen pictures and a page for the readied texts are made at the start, before"
+  echo "the first frame; the logo and the texts past the page get textures of their own then. A"
   echo "screen's first frame may draw something no earlier frame did, and the renderer is warmed up"
   echo "before the first frame. The scattered slow frames of every screen are slow presents: the"
   echo "present rasterises on the software driver's threads, which share the CPUs with the X server"
   echo "and, while loads run, with the loader threads."
+  if [ -n "$b2b_mean" ]; then
+    echo
+    echo "The same frames run back to back, without the wait between them, take $b2b_mean ms on average"
+    echo "(at the game's pace $paced_mean ms), and $b2b_over of $b2b_all are at or over 4.17 ms. The"
+    echo "difference lies in the present: between paced frames the software driver's threads and the"
+    echo "X server sleep, and each present wakes them."
+  fi
   echo
   echo "## Peak memory"
   echo

@@ -4,13 +4,17 @@
 // the work of every frame: the window's messages and the loads' finishing
 // (SysPumpMessages, as the game's loop runs it before each frame), keyboard
 // read, clear, the scene's update and drawing, the white fade and the
-// present. The frame wait is left out, since it only sleeps away the rest of
-// the 16.7 ms slot; the loads the game's wait would finish are finished and
-// timed here in the next frame's pump. Prints one line per screen: name,
-// frames, mean, p95 and max in milliseconds, the mean time of the present
-// alone, the first frame and the worst of the frames after it; first the
-// cost of a fresh page of memory, the name of the renderer the window got
-// and the times of start-up's two parts.
+// present. The frame wait is not timed: the frames come at the game's pace,
+// each then waiting out its slot, or with "back-to-back" as the second
+// argument one straight after another (see paced below). The loads the
+// game's wait would finish are finished and timed in the next frame's pump.
+//
+// Prints one line per screen: name, frames, mean, p95 and max in
+// milliseconds, the mean time of the present alone, the first frame, the
+// worst of the frames after it and the number of frames at or over a
+// quarter of the frame (4.17 ms); first the cost of a fresh page of memory,
+// the name of the renderer the window got and the times of start-up's two
+// parts.
 #include <SDL2/SDL.h>
 #include <stdio.h>
 #include <string.h>
@@ -38,6 +42,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A frame's work should stay under a quarter of the 16.7 ms frame.
+constexpr double TargetMs = 1000.0 / 60.0 / 4.0;
+
+// Whether each frame then waits out the rest of its 16.7 ms slot as the
+// game's loop does (slept, the last 4 ms spun), untimed: the frames of the
+// game come at that pace, and the software driver's threads and the X
+// server sleep between them. Back to back (the second argument
+// "back-to-back") they stay awake, and every frame comes out cheaper.
+bool paced = true;
+
 // The present's share of each timed frame, in ms.
 std::vector<double> presentTimes;
 
@@ -57,6 +71,11 @@ double TimedFrame(int heldKey) {
   presentTimes.push_back(std::chrono::duration<double, std::milli>(end - present).count());
   double ms = std::chrono::duration<double, std::milli>(end - begin).count();
   for (int key = 0; key < 256; key++) KeyboardState.previous[key] = KeyboardState.down[key];
+  if (paced) {
+    while (Clock::now() - begin < std::chrono::microseconds(16667 - 4000)) SysSleep(1);
+    while (Clock::now() - begin < std::chrono::microseconds(16667)) {
+    }
+  }
   return ms;
 }
 
@@ -66,19 +85,21 @@ void Report(const char* name, std::vector<double> times) {
   present = presentTimes.empty() ? 0 : present / (double)presentTimes.size();
   presentTimes.clear();
   if (times.empty()) {
-    printf("%s\t0\t0\t0\t0\t0\t0\t0\n", name);
+    printf("%s\t0\t0\t0\t0\t0\t0\t0\t0\n", name);
     return;
   }
   // The screen's first frame apart: it may draw what no frame before it did.
   double first = times[0], laterMax = 0;
   for (size_t i = 1; i < times.size(); i++) laterMax = std::max(laterMax, times[i]);
+  size_t over = 0;
+  for (double t : times) over += t >= TargetMs;
   std::sort(times.begin(), times.end());
   double sum = 0;
   for (double t : times) sum += t;
   size_t p95 = (times.size() * 95 + 99) / 100;
   if (p95 > 0) p95--;
-  printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\n", name, times.size(), sum / (double)times.size(),
-         times[p95], times.back(), present, first, laterMax);
+  printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\n", name, times.size(), sum / (double)times.size(),
+         times[p95], times.back(), present, first, laterMax, over);
   fflush(stdout);
 }
 
@@ -155,6 +176,7 @@ double FreshPageMicroseconds(void) {
 int main(int argc, char** argv) {
   int frames = argc > 1 ? atoi(argv[1]) : 300;
   if (frames < 10) frames = 10;
+  paced = !(argc > 2 && strcmp(argv[2], "back-to-back") == 0);
   printf("freshpage\t%.2f\n", FreshPageMicroseconds());
   RegisterBuiltinResources();  // as the program does: its icon is decoded, not drawn
   SysSetFileLayer(ArchiveLayerStart, ArchiveLayerEnd);
@@ -186,7 +208,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3000 && CurrentScene != Menus; i++) loading.push_back(TimedFrame(0));
   double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - loadBegin).count();
   // Start-up's parts: GameStartUp (window, library, fonts, the two loading
-  // images), then the loading frames back to back up to the title.
+  // images), then the loading frames up to the title.
   printf("startup\t%.1f\t%.1f\n", startMs, loadMs);
   if (CurrentScene != Menus) {
     fprintf(stderr, "the loading screen did not end\n");
