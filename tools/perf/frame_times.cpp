@@ -12,7 +12,9 @@
 // Prints one line per screen: name, frames, mean, p95 and max in
 // milliseconds, the mean time of the present alone, the first frame, the
 // worst of the frames after it and the number of frames at or over a
-// quarter of the frame (4.17 ms); first the cost of a fresh page of memory,
+// quarter of the frame (4.17 ms); last two lines "floor-..." of the same
+// figures for frames that draw nothing or one full-screen picture, the
+// machine's floor under the game's screens; first the cost of a fresh page of memory,
 // the name of the renderer the window got and the times of start-up's two
 // parts.
 #include <SDL2/SDL.h>
@@ -55,16 +57,22 @@ bool paced = true;
 // The present's share of each timed frame, in ms.
 std::vector<double> presentTimes;
 
+// What a frame draws between the clear and the present: the game's scene
+// and fade, or for the machine's floor below nothing or one picture.
+void GameSteps(void) {
+  GameSceneStep();
+  GameFadeStep();
+}
+
 // One frame's work with the given key held (0 for none); its time in ms.
-double TimedFrame(int heldKey) {
+double TimedFrame(int heldKey, void (*steps)(void) = GameSteps) {
   Clock::time_point begin = Clock::now();
   SysPumpMessages();
   InputReadKeyboard(KeyboardState.down);
   memset(KeyboardState.down, 0, sizeof KeyboardState.down);
   if (heldKey != 0) KeyboardState.down[heldKey] = 1;
   GfxClear();
-  GameSceneStep();
-  GameFadeStep();
+  steps();
   Clock::time_point present = Clock::now();
   GfxPresent();
   Clock::time_point end = Clock::now();
@@ -101,6 +109,21 @@ void Report(const char* name, std::vector<double> times) {
   printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\n", name, times.size(), sum / (double)times.size(),
          times[p95], times.back(), present, first, laterMax, over);
   fflush(stdout);
+}
+
+// The floor the machine sets under every screen, in the same window and at
+// the same pace: a frame that draws nothing (the clear and the present
+// alone), and one that draws a single full-screen opaque picture, the
+// least any screen of the game draws.
+void DrawNothing(void) {}
+void DrawOnePicture(void) {
+  GfxDrawImage(0, 0, TitleBackgroundTexture, 0);
+}
+
+void FloorFrames(const char* name, void (*steps)(void), int frames) {
+  std::vector<double> times;
+  for (int i = 0; i < frames; i++) times.push_back(TimedFrame(0, steps));
+  Report(name, times);
 }
 
 // A full ranking: ten scores of the widest size in every mode.
@@ -259,6 +282,9 @@ int main(int argc, char** argv) {
   std::vector<double> game;
   for (int i = 0; i < frames * 6 && CurrentScene == Play; i++) game.push_back(TimedFrame(KeyDown));
   Report("play-hard-game", game);
+
+  FloorFrames("floor-nothing", DrawNothing, frames);
+  FloorFrames("floor-one-picture", DrawOnePicture, frames);
 
   GameShutDown();
   return 0;
