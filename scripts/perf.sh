@@ -231,16 +231,23 @@ fi
 
 # Frames: the worst p95, the worst frame after each screen's first, and the
 # worst frame over every screen.
-worst_max=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $5 + 0 > m {m = $5} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
-worst_later=$(awk -F'\t' '$1 != "renderer" && NF >= 8 && $8 + 0 > m {m = $8} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
-worst_p95=$(awk -F'\t' '$1 != "renderer" && NF >= 5 && $4 + 0 > m {m = $4} END {print m + 0}' "$work/frames.tsv" 2>/dev/null)
-frames_all=$(awk -F'\t' 'NF >= 9 {n += $2} END {print n + 0}' "$work/frames.tsv" 2>/dev/null)
-frames_over=$(awk -F'\t' 'NF >= 9 {n += $9} END {print n + 0}' "$work/frames.tsv" 2>/dev/null)
-b2b_all=$(awk -F'\t' 'NF >= 9 {n += $2} END {print n + 0}' "$work/frames-back-to-back.tsv" 2>/dev/null)
-b2b_over=$(awk -F'\t' 'NF >= 9 {n += $9} END {print n + 0}' "$work/frames-back-to-back.tsv" 2>/dev/null)
-b2b_mean=$(awk -F'\t' 'NF >= 9 {n += $2; t += $2 * $3} END {if (n) printf "%.2f", t / n}' "$work/frames-back-to-back.tsv" 2>/dev/null)
-paced_mean=$(awk -F'\t' 'NF >= 9 {n += $2; t += $2 * $3} END {if (n) printf "%.2f", t / n}' "$work/frames.tsv" 2>/dev/null)
-frames_ok=$([ -s "$work/frames.tsv" ] && [ "$(awk -F'\t' 'NF >= 5' "$work/frames.tsv" | wc -l)" -ge 5 ] && echo 1 || echo 0)
+# The game's screens are the lines of nine fields; the "floor-" lines are
+# the machine's floor under them (frames that draw nothing or one picture),
+# kept out of the game's figures.
+screens() { awk -F'\t' 'NF >= 9 && $1 !~ /^floor-/' "$1" 2>/dev/null; }
+worst_max=$(screens "$work/frames.tsv" | awk -F'\t' '$5 + 0 > m {m = $5} END {print m + 0}')
+worst_later=$(screens "$work/frames.tsv" | awk -F'\t' '$8 + 0 > m {m = $8} END {print m + 0}')
+worst_p95=$(screens "$work/frames.tsv" | awk -F'\t' '$4 + 0 > m {m = $4} END {print m + 0}')
+frames_all=$(screens "$work/frames.tsv" | awk -F'\t' '{n += $2} END {print n + 0}')
+frames_over=$(screens "$work/frames.tsv" | awk -F'\t' '{n += $9} END {print n + 0}')
+b2b_all=$(screens "$work/frames-back-to-back.tsv" | awk -F'\t' '{n += $2} END {print n + 0}')
+b2b_over=$(screens "$work/frames-back-to-back.tsv" | awk -F'\t' '{n += $9} END {print n + 0}')
+b2b_mean=$(screens "$work/frames-back-to-back.tsv" | awk -F'\t' '{n += $2; t += $2 * $3} END {if (n) printf "%.2f", t / n}')
+paced_mean=$(screens "$work/frames.tsv" | awk -F'\t' '{n += $2; t += $2 * $3} END {if (n) printf "%.2f", t / n}')
+frames_ok=$([ "$(screens "$work/frames.tsv" | wc -l)" -ge 5 ] && echo 1 || echo 0)
+# The floor: frames, mean, the number at or over 4.17 ms, the worst.
+read -r floor_frames floor_mean floor_over floor_max < <(awk -F'\t' '$1 == "floor-nothing" {print $2, $3, $9, $5}' "$work/frames.tsv" 2>/dev/null)
+read -r picture_frames picture_mean picture_over picture_max < <(awk -F'\t' '$1 == "floor-one-picture" {print $2, $3, $9, $5}' "$work/frames.tsv" 2>/dev/null)
 
 rss_game=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/memory-game.txt" 2>/dev/null)
 [ -n "$rss_game" ] || rss_game=$(awk '{print $3}' "$work/memory-game.hwm" 2>/dev/null)
@@ -283,6 +290,10 @@ mkdir -p "$(dirname "$report")"
     echo "| Frame work, worst frame after each screen's first | $(calc "$worst_later" "%.2f") ms | < 4.17 ms | $(verdict "$worst_later < 4.17") |"
     echo "| Frame work, worst single frame (first frames included) | $(calc "$worst_max" "%.2f") ms | < 4.17 ms | $(verdict "$worst_max < 4.17") |"
     echo "| Frames at or over 4.17 ms, every screen | $frames_over of $frames_all ($(calc "100 * $frames_over / ($frames_all > 0 ? $frames_all : 1)" "%.1f")%) | none | $(verdict "$frames_over == 0") |"
+    if [ -n "${floor_frames:-}" ]; then
+      echo "| The machine's floor: frames that draw nothing, at or over 4.17 ms (worst) | $floor_over of $floor_frames (worst $(calc "$floor_max" "%.2f") ms) | | reference |"
+      echo "| The machine's floor: frames of one full-screen picture, at or over 4.17 ms (worst) | $picture_over of $picture_frames (worst $(calc "$picture_max" "%.2f") ms) | | reference |"
+    fi
   else
     echo "| Frame work of the busiest screens | not measured | < 4.17 ms | **FAIL** |"
   fi
@@ -398,8 +409,7 @@ mkdir -p "$(dirname "$report")"
   echo
   echo "| Screen | Frames | Mean | p95 | First frame | Worst after the first | At or over 4.17 ms | Present (mean) | Result (max) |"
   echo "|---|---|---|---|---|---|---|---|---|"
-  awk -F'\t' 'NF >= 9 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %d | %.2f ms | %s |\n", $1, $2, $3, $4, $7, $8, $9, $6, ($5 < 4.17 ? "pass" : "**FAIL**")}' \
-    "$work/frames.tsv" 2>/dev/null
+  screens "$work/frames.tsv" | awk -F'\t' '{printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %d | %.2f ms | %s |\n", $1, $2, $3, $4, $7, $8, $9, $6, ($5 < 4.17 ? "pass" : "**FAIL**")}'
   echo
   echo "One-off work shows in the first-frame and worst columns. The loading screen's frames upload"
   echo "the pictures and the texts readied on the loader threads as their loads finish. A new"
@@ -416,6 +426,20 @@ mkdir -p "$(dirname "$report")"
     echo "(at the game's pace $paced_mean ms), and $b2b_over of $b2b_all are at or over 4.17 ms. The"
     echo "difference lies in the present: between paced frames the software driver's threads and the"
     echo "X server sleep, and each present wakes them."
+  fi
+  if [ -n "${floor_frames:-}" ]; then
+    echo
+    echo "### The machine's floor"
+    echo
+    echo "The same tool, in the same window and at the same pace, then times frames that draw nothing"
+    echo "(the clear and the present alone) and frames that draw one full-screen opaque picture, the"
+    echo "least any screen of the game draws. No screen can come in under these; the difference"
+    echo "between a screen and the floor is what its drawing costs."
+    echo
+    echo "| Frame | Frames | Mean | p95 | Worst | At or over 4.17 ms | Present (mean) |"
+    echo "|---|---|---|---|---|---|---|"
+    awk -F'\t' '$1 ~ /^floor-/ && NF >= 9 {printf "| %s | %d | %.2f ms | %.2f ms | %.2f ms | %d | %.2f ms |\n", $1, $2, $3, $4, $5, $9, $6}' \
+      "$work/frames.tsv" 2>/dev/null
   fi
   echo
   echo "## Peak memory"
