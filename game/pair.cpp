@@ -92,60 +92,91 @@ static void PlaceSecond(int32_t orientation) {
   }
 }
 
-// Whether animal 2 may be turned into the place of an orientation: inside
-// the side walls, not below the floor, and no piece in the cell of its top
-// edge nor, when it overlaps the row below, in that cell. A place that
-// overlaps a piece would let this frame's fall carry the animal into that
-// piece's cell, and the lock would write over it. The place above the pivot
-// is always free: the well's columns are packed from the bottom and the
-// pivot's own cell is empty.
-static bool TurnPlaceFree(int32_t orientation) {
+// True when the side place of an orientation is blocked: beyond the side
+// wall, or a piece in the one cell of the pivot's row there. The row below
+// is not looked at; the place above or below the pivot is never blocked.
+static bool SidePlaceBlocked(int32_t orientation) {
   const FallingPairRecord& pair = FallingPair;
-  float x = pair.x1;
-  float y = pair.y1;
-  switch (orientation) {
-    case Right:
-      x += CellSize;
-      if (x >= 704.0f) return false;
-      break;
-    case Left:
-      x -= CellSize;
-      if (x < 64.0f) return false;
-      break;
-    case Below:
-      y += CellSize;
-      break;
-    default:
-      return true;
+  float x;
+  if (orientation == Right) {
+    x = pair.x1 + CellSize;
+    if (x >= 704.0f) return true;
+  } else if (orientation == Left) {
+    x = pair.x1 - CellSize;
+    if (x < 64.0f) return true;
+  } else {
+    return false;
   }
-  if (y > FloorY) return false;
-  int32_t row = CellRow(y);
-  int32_t column = CellColumn(x);
-  if (Board[row][column] != EmptyCell) return false;
-  bool overlapsBelow = y > static_cast<float>(row * CellSize);
-  return !overlapsBelow || Board[row + 1][column] == EmptyCell;
+  return Board[CellRow(pair.y1)][CellColumn(x)] != EmptyCell;
 }
 
-// Z turns animal 2 anticlockwise, X clockwise; both cancel out. A turn to
-// the side that is blocked goes on to the other end of the column (from
-// Below to Above, from Above to Below); a turn to Below that is blocked,
-// directly or by that kick, does not happen.
+// The fall of this frame: spouts / d + b by mode, capped at 30, or under a
+// pinch a tenth of the last speed computed without one. *kept receives what
+// FallSpeed is to hold after the fall.
+static float FallStep(float* kept) {
+  static const float divisor[3] = {15.0f, 12.5f, 10.0f};
+  static const float base[3] = {1.0f, 2.0f, 5.0f};
+  if (Pinch != 0) {
+    *kept = FallSpeed;
+    return FallSpeed / 10.0f;
+  }
+  int32_t mode = CurrentGameMode;
+  float speed = static_cast<float>(SpoutCount) / divisor[mode] + base[mode];
+  *kept = speed;
+  if (speed > FallSpeedCap) {
+    *kept = FallSpeedCap;
+    speed = FallSpeedCap;
+  }
+  return speed;
+}
+
+// True when the pair as just turned would lose a piece at the lock. After
+// the rest of this frame's movement (the fall that FallPair is about to make,
+// each animal clamped at the floor; none once the soft drop has landed the
+// pair), animal 2's top edge would lie in an occupied cell (the lock writes
+// over that piece), in animal 1's cell (the lock writes both into one), or
+// below the well (the lock drops it).
+static bool TurnLosesPiece(void) {
+  const FallingPairRecord& pair = FallingPair;
+  float y1 = pair.y1;
+  float y2 = pair.y2;
+  if (PlayPhase != Landed) {
+    float kept;
+    float speed = FallStep(&kept);
+    y2 += speed;
+    y1 += speed;
+    if (y1 > FloorY) y1 = FloorY;
+    if (y2 > FloorY) y2 = FloorY;
+  }
+  if (y2 >= 768.0f) return true;
+  int32_t row = CellRow(y2);
+  int32_t column = CellColumn(pair.x2);
+  if (Board[row][column] != EmptyCell) return true;
+  return row == CellRow(y1) && column == CellColumn(pair.x1);
+}
+
+// Z turns animal 2 anticlockwise, X clockwise; both cancel out. A turn to a
+// blocked side goes on to the other end of the column (from Below to Above,
+// from Above to Below). A turn that would lose a piece is refused: the pair
+// keeps its orientation, animal 2 placed for it as in a frame without a key.
 static void TurnPair(void) {
-  int32_t before = FallingPair.orientation;
+  const int32_t before = FallingPair.orientation;
   int32_t turned = before;
   if (TakeKeyPress(KeyZ)) turned--;
   if (TakeKeyPress(KeyX)) turned++;
   if (turned < 0) turned = Above;
   if (turned > Above) turned = Right;
 
-  if (turned != before && (turned == Right || turned == Left) && !TurnPlaceFree(turned)) {
+  if (SidePlaceBlocked(turned)) {
     if (before == Below) turned = Above;
     if (before == Above) turned = Below;
   }
-  if (turned != before && turned == Below && !TurnPlaceFree(Below)) turned = before;
-
-  FallingPair.orientation = turned;
   PlaceSecond(turned);
+  if (turned != before && TurnLosesPiece()) {
+    turned = before;
+    PlaceSecond(turned);
+  }
+  FallingPair.orientation = turned;
 }
 
 void ControlPair(void) {
@@ -162,21 +193,7 @@ void ControlPair(void) {
 }
 
 bool FallPair(void) {
-  // Fall per frame: spouts / d + b by mode, capped at 30.
-  static const float divisor[3] = {15.0f, 12.5f, 10.0f};
-  static const float base[3] = {1.0f, 2.0f, 5.0f};
-  float speed;
-  if (Pinch == 0) {
-    int32_t mode = CurrentGameMode;
-    speed = static_cast<float>(SpoutCount) / divisor[mode] + base[mode];
-    FallSpeed = speed;
-    if (speed > FallSpeedCap) {
-      FallSpeed = FallSpeedCap;
-      speed = FallSpeedCap;
-    }
-  } else {
-    speed = FallSpeed / 10.0f;
-  }
+  float speed = FallStep(&FallSpeed);
   FallingPair.y2 += speed;
   FallingPair.y1 += speed;
   return ClampAtFloor();

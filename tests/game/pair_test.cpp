@@ -1,7 +1,7 @@
 // The falling pair on its own, frame by frame: sideways moves with their key
 // repeat at the walls and against pieces, the soft drop, every turn with its
-// kicks (also the turns whose place overlaps a piece or lies below the
-// floor), the fall speeds and the landing test.
+// kicks, the turns refused because the lock would lose a piece, the fall
+// speeds and the landing test.
 #include "game/pair.h"
 
 #include <gtest/gtest.h>
@@ -171,19 +171,16 @@ TEST_F(PairTest, TurnsAndTheirKicks) {
       // Blocked by a piece in the pivot's row.
       {"piece right, Below Z", 320, 300, Below, {KeyZ}, {{4, 6}}, Above, 320, 236},
       {"piece left, Above Z", 320, 300, Above, {KeyZ}, {{4, 4}}, Below, 320, 364},
-      // A whole row: the side place does not reach the occupied row below.
+      // Only the cell of the pivot's row is tested for a side place, never
+      // the row below it, and a place above or below is never tested.
       {"piece under the side place, pivot on a row", 320, 256, Below, {KeyZ}, {{5, 6}}, Right, 384, 256},
-      // The side place overlaps the occupied row below: kicked.
-      {"piece under the side place, pivot between rows", 320, 300, Below, {KeyZ}, {{5, 6}}, Above, 320, 236},
-      // A turn to Below whose place overlaps a piece or lies below the
-      // floor does not happen.
-      {"Below onto a piece", 320, 300, Right, {KeyX}, {{6, 5}}, Right, 384, 300},
-      {"Below from Left onto a piece", 320, 300, Left, {KeyZ}, {{6, 5}}, Left, 256, 300},
-      {"Below past the floor", 320, 650, Right, {KeyX}, {}, Right, 384, 650},
-      {"Below from the floor", 320, 704, Right, {KeyX}, {}, Right, 384, 704},
+      {"piece under the side place, pivot between rows", 320, 300, Below, {KeyZ}, {{5, 6}}, Right, 384, 300},
+      {"Below over a piece", 320, 300, Right, {KeyX}, {{6, 5}}, Below, 320, 364},
+      {"Below from Left over a piece", 320, 300, Left, {KeyZ}, {{6, 5}}, Below, 320, 364},
+      {"Below past the floor", 320, 650, Right, {KeyX}, {}, Below, 320, 714},
       {"Below onto the floor", 320, 640, Right, {KeyX}, {}, Below, 320, 704},
-      {"kick to Below onto a piece", 640, 300, Above, {KeyX}, {{6, 10}}, Above, 640, 236},
-      {"kick to Below past the floor", 64, 690, Above, {KeyZ}, {}, Above, 64, 626},
+      {"kick to Below over a piece", 640, 300, Above, {KeyX}, {{6, 10}}, Below, 640, 364},
+      {"kick to Below past the floor", 64, 690, Above, {KeyZ}, {}, Below, 64, 754},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +197,77 @@ TEST_F(PairTest, TurnsAndTheirKicks) {
     // Both presses are taken, turned or not.
     for (int key : c.keys) EXPECT_EQ(KeyboardState.previous[key], 1);
   }
+}
+
+// A turn that would lose a piece at the lock is refused: after this frame's
+// fall (none once the soft drop has landed the pair) animal 2's top edge
+// would lie in a piece, in animal 1's cell or below the well. Beside each
+// refusal, the nearest turn that loses nothing and goes ahead.
+TEST_F(PairTest, TurnsThatWouldLoseAPieceAreRefused) {
+  struct Case {
+    const char* name;
+    int32_t mode, pinch;
+    float x1, y1;
+    int32_t from;
+    std::vector<int> keys;
+    std::vector<std::pair<int, int>> pieces;
+    bool refused;
+  };
+  const Case cases[] = {
+      // The fall carries animal 2 across the row boundary into the stack.
+      {"into the stack", Easy, 0, 320, 575, Right, {KeyX}, {{10, 5}}, true},
+      {"onto the stack", Easy, 0, 320, 574, Right, {KeyX}, {{10, 5}}, false},
+      {"into the stack at Hard's speed", Hard, 0, 320, 571, Right, {KeyX}, {{10, 5}}, true},
+      {"onto the stack at Hard's speed", Hard, 0, 320, 570, Right, {KeyX}, {{10, 5}}, false},
+      {"into the stack under a pinch", Easy, 1, 320, 573, Right, {KeyX}, {{10, 5}}, true},
+      {"soft drop, then into the stack", Easy, 0, 320, 565, Right, {KeyDown, KeyX}, {{10, 5}}, true},
+      {"side place free, its fall into the stack", Hard, 0, 320, 510, Below, {KeyZ}, {{8, 6}}, true},
+      {"side place free, its fall onto the stack", Hard, 0, 320, 510, Below, {KeyZ}, {{9, 6}}, false},
+      // Both animals clamped into one cell at the floor.
+      {"both into one floor cell", Easy, 0, 320, 703, Right, {KeyX}, {}, true},
+      {"both into one floor cell from the floor", Easy, 0, 320, 704, Right, {KeyX}, {}, true},
+      {"kicked into one floor cell", Easy, 0, 64, 703, Above, {KeyZ}, {}, true},
+      {"into the floor cell under animal 1", Easy, 0, 320, 702, Right, {KeyX}, {}, false},
+      // Down lands the pair on the floor, then a turn to Below.
+      {"below the well", Easy, 0, 320, 700, Right, {KeyDown, KeyX}, {}, true},
+      {"onto the floor after Down", Easy, 0, 320, 690, Right, {KeyDown, KeyX}, {}, false},
+  };
+  static const float dx[4] = {64, 0, -64, 0};
+  static const float dy[4] = {0, 64, 0, -64};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearBoard();
+    KeyboardState = {};
+    PlayPhase = Falling;
+    CurrentGameMode = c.mode;
+    Pinch = c.pinch;
+    FallSpeed = 30.0f;  // a tenth under the pinch: 3 pixels
+    PlacePair(c.x1, c.y1, c.from);
+    for (auto [row, column] : c.pieces) Board[row][column] = 3;
+    Control(c.keys);
+    float y1 = FallingPair.y1;  // after the soft drop, if any
+    if (c.refused) {
+      EXPECT_EQ(FallingPair.orientation, c.from);
+      EXPECT_EQ(FallingPair.x2, c.x1 + dx[c.from]);
+      EXPECT_EQ(FallingPair.y2, y1 + dy[c.from]);
+    } else {
+      EXPECT_NE(FallingPair.orientation, c.from);
+    }
+    EXPECT_EQ(FallSpeed, 30.0f);  // the turn's look at the fall writes nothing
+    for (int key : c.keys) EXPECT_EQ(KeyboardState.previous[key], 1);
+  }
+}
+
+// The side place's one-cell test: the row under it is occupied, the turn
+// goes ahead and the pair lands in the same frame on that piece.
+TEST_F(PairTest, SideTurnOverAnOccupiedRowLandsInTheSameFrame) {
+  PlacePair(320, 300, Below);
+  Board[5][6] = 3;
+  Control({KeyZ});
+  EXPECT_EQ(FallingPair.orientation, Right);
+  EXPECT_FALSE(FallPair());
+  EXPECT_TRUE(TestLanding());
+  EXPECT_EQ(FallingPair.y2, 301.0f);  // its top edge still in row 4
 }
 
 TEST_F(PairTest, TurnKeysAreTakenOncePerPress) {

@@ -237,9 +237,15 @@ TEST_F(PhasesTest, LockKeepsEveryPieceAndDropsAnAnimalAboveTheWell) {
       // The frame in which the pair crosses into the row above the stack: a
       // turn to Below would put animal 2 into the stack's top piece.
       {"turn into the stack", Hard, 320, 510, Right, {KeyX}, 9, 9, 2},
-      // The same for a turn to the side whose place overlaps the stack's
-      // top piece: kicked to Above, the pair falls on down its column.
+      // The same for a turn to the side whose place is free but whose fall
+      // reaches the stack's top piece: refused, the pair falls on down its
+      // column.
       {"side turn into the stack", Hard, 320, 510, Below, {KeyZ}, 12, 8, 2},
+      // A side turn whose place only overlaps the stack: the pair turns and
+      // lands on it in the same frame.
+      {"side turn onto the stack", Hard, 320, 510, Below, {KeyZ}, 12, 9, 2},
+      // The fall would clamp both animals into one cell at the floor.
+      {"turn into the floor cell", Easy, 320, 703, Right, {KeyX}, 12, 12, 2},
       // The soft drop reaches the floor: a turn to Below would put animal 2
       // below the well.
       {"turn at the floor", Easy, 320, 697, Right, {KeyDown, KeyX}, 12, 12, 2},

@@ -93,6 +93,42 @@ TEST_F(ReplayTest, EachModesScriptPlaysToTheRecordedEndTwice) {
   }
 }
 
+// The first Easy pair (kinds 1 and 4) turned Below as it nears the start
+// rows. At 452 pixels of fall the turn goes ahead and the pair locks at once
+// upright in rows 8 and 9 of column 5; at 487 this frame's fall would carry
+// animal 2 into row 10, so the turn is refused and the pair locks side by
+// side in row 9 with nothing lost.
+TEST_F(ReplayTest, FirstEasyPairTurnedBelowAboveTheStartRows) {
+  struct Case {
+    const char* script;
+    const char* rows[4];  // board rows 8 to 11 after the lock
+  };
+  const Case cases[] = {
+      {"512 -\n1 X\n1 -\n", {"000001000000", "000004000000", "023412341230", "012341234120"}},
+      {"547 -\n1 X\n1 -\n", {"000000000000", "000001400000", "023412341230", "012341234120"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::vector<ReplayStep> steps;
+    std::string error;
+    ASSERT_EQ(ParseReplayScript(c.script, &steps, &error), 0) << error;
+    ReplayResult result = RunReplay(Easy, steps);
+    EXPECT_EQ(result.phase, Falling);  // the turn has ended: the next pair waits
+    int pieces = 0;
+    for (int row = 0; row < 13; row++) {
+      std::string line;
+      for (int column = 0; column < 12; column++) {
+        line += static_cast<char>('0' + result.board[row][column]);
+        pieces += result.board[row][column] != EmptyCell;
+      }
+      if (row >= 8 && row <= 11) {
+        EXPECT_EQ(line, c.rows[row - 8]) << "row " << row;
+      }
+    }
+    EXPECT_EQ(pieces, 22);
+  }
+}
+
 TEST_F(ReplayTest, ScriptReaderTakesStepsCommentsAndBlankLines) {
   std::vector<ReplayStep> steps;
   std::string error;
