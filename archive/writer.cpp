@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint32_t NameCodePage = 932;
+constexpr uint32_t DefaultNameCodePage = 932;
 constexpr uint64_t MostNameBytes = 1023;
 
 struct Node {
@@ -47,28 +47,29 @@ struct Node {
   uint64_t dataOffset = 0;
 };
 
-// Upper-cases the letters a-z, character by character in code page 932, so
+// Upper-cases the letters a-z, character by character in the code page, so
 // a trail byte of a double-byte character is never changed.
-std::string UpperName(const std::string& name) {
+std::string UpperName(const std::string& name, uint32_t codePage) {
   std::string upper = name;
   for (size_t p = 0; p < upper.size();) {
     int bytes = 0;
-    uint32_t value = CharRead(upper.c_str() + p, NameCodePage, &bytes);
+    uint32_t value = CharRead(upper.c_str() + p, codePage, &bytes);
     if (bytes <= 0) break;
-    if (value >= 'a' && value <= 'z') upper[p] = (char)(value - 32);
+    if (value >= 'a' && value <= 'z') CharWrite(value - 32, codePage, &upper[p], bytes);
     p += (size_t)bytes;
   }
   return upper;
 }
 
-// The component in code page 932, or -1 when that code page cannot hold it.
-int ConvertName(const std::u16string& component, std::string* name) {
+// The component in the code page, or -1 when that code page cannot hold it.
+// The buffers leave room for four bytes a UTF-16 unit and a terminator.
+int ConvertName(const std::u16string& component, uint32_t codePage, std::string* name) {
   std::vector<char> narrow(component.size() * 4 + 8);
   int64_t n =
-      StrConvert(component.c_str(), -1, WideEncoding, narrow.data(), (int64_t)narrow.size(), NameCodePage);
+      StrConvert(component.c_str(), -1, WideEncoding, narrow.data(), (int64_t)narrow.size(), codePage);
   if (n < 0) return -1;
   std::vector<char16_t> back(component.size() * 2 + 8);
-  if (StrConvert(narrow.data(), n, NameCodePage, back.data(), (int64_t)(back.size() * 2), WideEncoding) < 0)
+  if (StrConvert(narrow.data(), n, codePage, back.data(), (int64_t)(back.size() * 2), WideEncoding) < 0)
     return -1;
   if (std::u16string(back.data()) != component) return -1;
   name->assign(narrow.data(), (size_t)n);
@@ -79,8 +80,8 @@ struct Builder {
   const WriterEntry* entries;
   uint64_t count;
   const WriterOptions* options;
+  uint32_t codePage;
   std::vector<Node> nodes;
-  int64_t failed = -1;
 
   // The child of parent with this upper-cased name and kind, or -1. A child
   // of the same kind whose exact name differs is a clash.
@@ -113,9 +114,9 @@ struct Builder {
     for (size_t i = 0; i < components.size(); i++) {
       Node probe;
       if (components[i] == u"." || components[i] == u"..") return WriterBadName;
-      if (ConvertName(components[i], &probe.name) != 0) return WriterBadName;
+      if (ConvertName(components[i], codePage, &probe.name) != 0) return WriterBadName;
       if (probe.name.size() > MostNameBytes) return WriterBadName;
-      probe.upper = UpperName(probe.name);
+      probe.upper = UpperName(probe.name, codePage);
       int last = i + 1 == components.size();
       probe.isDirectory = !last || e.isDirectory;
       int clash;
@@ -196,10 +197,12 @@ void AppendName(std::vector<uint8_t>* block, const Node& node) {
 
 int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* options, std::vector<uint8_t>* out,
           int64_t* failedEntry) {
-  static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB};
+  static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB, 0};
   if (options == nullptr) options = &defaults;
   if (failedEntry != nullptr) *failedEntry = -1;
-  Builder b = {entries, count, options, {}, -1};
+  uint32_t codePage = options->codePage != 0 ? options->codePage : DefaultNameCodePage;
+  if (ArchiveCodePage(codePage) != codePage) return WriterBadOption;
+  Builder b = {entries, count, options, codePage, {}};
   b.nodes.emplace_back();
   b.nodes[0].isDirectory = 1;
   for (uint64_t i = 0; i < count; i++) {
@@ -277,7 +280,7 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
   int enciphered = (options->flags & ArchiveFlagNoKey) == 0;
   if (enciphered) {
     FileKeySource source = {
-        (const uint8_t*)keyString, keyLength, NameCodePage, block.data(), tableSize, fileTable, dirTable};
+        (const uint8_t*)keyString, keyLength, codePage, block.data(), tableSize, fileTable, dirTable};
     for (int index : order) {
       Node& node = b.nodes[index];
       if (node.isDirectory || node.stored.empty()) continue;
@@ -317,7 +320,7 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
   header.tableOffset = ArchiveHeaderSize + dataSize;
   header.fileTableOffset = fileTable;
   header.dirTableOffset = dirTable;
-  header.codePage = NameCodePage;
+  header.codePage = codePage;
   header.flags = options->flags & (ArchiveFlagNoKey | ArchiveFlagRawTable);
   header.huffmanKiB = options->huffmanKiB;
   out->assign(ArchiveHeaderSize, 0);
@@ -338,8 +341,9 @@ const char* WriterResultText(int result) {
     case WriterOk:
       return "done";
     case WriterBadName:
-      return "the name cannot be stored (code page 932 cannot hold it, or it is \".\", \"..\" or over 1023 "
-             "bytes)";
+      return "the name cannot be stored (code page 932, or the one the options name, cannot hold it, or it "
+             "is "
+             "\".\", \"..\" or over 1023 bytes)";
     case WriterDuplicate:
       return "another name in the same folder differs from it only in the case of a-z";
     case WriterTooLarge:
@@ -348,6 +352,8 @@ const char* WriterResultText(int result) {
       return "out of memory";
     case WriterWriteFailed:
       return "the archive could not be written";
+    case WriterBadOption:
+      return "the options name a code page the reader does not accept";
     default:
       return "unknown failure";
   }

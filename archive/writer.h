@@ -3,7 +3,8 @@
 // the header, every file's stored data, then the table block with the name
 // records, the file entries and the directory records, the table coded LZ
 // then Huffman (or stored raw), everything enciphered with the archive key
-// and each file's own key. Names are stored in code page 932. A file is
+// and each file's own key. Names are stored in code page 932 unless the
+// options name another code page the reader accepts. A file is
 // LZ-coded, and Huffman-coded over that, only where it gets smaller; empty
 // files and entries marked plain are stored as they are. The packer
 // (tools/archive) and tests that need archives use it.
@@ -32,15 +33,19 @@ struct WriterOptions {
   const char* keyString;
   uint32_t flags;      // ArchiveFlagNoKey, ArchiveFlagRawTable
   uint8_t huffmanKiB;  // HuffmanWholeKiB, or K: Huffman-code only the first and last K KiB
+  // The code page of every name: 0 for 932, else one of AcceptedCodePages
+  // (archive/format.h).
+  uint32_t codePage;
 };
 
 enum WriterResult {
   WriterOk = 0,
-  WriterBadName = -1,    // code page 932 cannot hold it, it is "." or "..", or over 1023 bytes
+  WriterBadName = -1,    // the names' code page cannot hold it, it is "." or "..", or over 1023 bytes
   WriterDuplicate = -2,  // a second file (or directory) whose name differs from another's only in a-z case
   WriterTooLarge = -3,   // the table block would pass 4 GiB
   WriterNoMemory = -4,
   WriterWriteFailed = -5,
+  WriterBadOption = -6,  // a code page the reader does not accept
 };
 
 // A short English description of a result.

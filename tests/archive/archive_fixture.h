@@ -61,7 +61,7 @@ inline Bytes Noise(size_t n, uint32_t seed) {
 }
 
 inline Bytes Build(const std::vector<File>& files, const char* key = nullptr, uint32_t flags = 0,
-                   uint8_t huffmanKiB = 255) {
+                   uint8_t huffmanKiB = 255, uint32_t codePage = 0) {
   std::vector<WriterEntry> entries;
   for (const File& f : files) {
     WriterEntry e = {};
@@ -75,7 +75,7 @@ inline Bytes Build(const std::vector<File>& files, const char* key = nullptr, ui
     e.storePlain = f.plain;
     entries.push_back(e);
   }
-  WriterOptions options = {key, flags, huffmanKiB};
+  WriterOptions options = {key, flags, huffmanKiB, codePage};
   uint8_t* image = nullptr;
   uint64_t size = 0;
   int64_t failed = -1;

@@ -106,7 +106,7 @@ TEST(Writer, ArchivesReadBackUnderEveryOption) {
   std::vector<Content> contents = Contents();
   std::vector<WriterEntry> entries = Entries(contents);
   for (const Option& o : options) {
-    WriterOptions wo = {o.key, o.flags, o.kib};
+    WriterOptions wo = {o.key, o.flags, o.kib, 0};
     uint8_t* image = nullptr;
     uint64_t size = 0;
     int64_t failed = 5;
@@ -137,7 +137,7 @@ TEST(Writer, CodesOnlyWhereItHelpsAndStoresEmptyAndPlainFilesAsTheyAre) {
   CharInitCodes();
   std::vector<Content> contents = Contents();
   std::vector<WriterEntry> entries = Entries(contents);
-  WriterOptions wo = {"key", ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB};
+  WriterOptions wo = {"key", ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB, 0};
   uint8_t* image;
   uint64_t size;
   ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), &wo, &image, &size, nullptr), WriterOk);
@@ -165,21 +165,50 @@ TEST(Writer, CodesOnlyWhereItHelpsAndStoresEmptyAndPlainFilesAsTheyAre) {
 TEST(Writer, NameRecordsUpperCaseOnlyAsciiLetters) {
   CharInitCodes();
   Bytes data = {1, 2, 3};
-  WriterEntry e = {u"\u30d3a\uff41.txt", data.data(), 3, 0, 0, 0, 0, 0};  // ビ, a, full-width ａ
-  WriterOptions wo = {nullptr, ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB};
-  uint8_t* image;
-  uint64_t size;
-  ASSERT_EQ(WriteArchiveMemory(&e, 1, &wo, &image, &size, nullptr), WriterOk);
-  const uint8_t* record = image + LoadLe64(image + 16);
-  const uint8_t upper[] = {0x83, 0x72, 'A', 0x82, 0x81, '.', 'T', 'X', 'T', 0, 0, 0};
-  const uint8_t exact[] = {0x83, 0x72, 'a', 0x82, 0x81, '.', 't', 'x', 't', 0, 0, 0};
-  EXPECT_EQ(LoadLe16(record), 3);
-  uint16_t sum = 0;
-  for (uint8_t c : upper) sum = (uint16_t)(sum + c);
-  EXPECT_EQ(LoadLe16(record + 2), sum);
-  EXPECT_EQ(memcmp(record + 4, upper, 12), 0);
-  EXPECT_EQ(memcmp(record + 16, exact, 12), 0);
-  MemFree(image);
+  struct Case {
+    uint32_t codePage;
+    const char16_t* name;
+    Bytes upper, exact;  // each padded to its units
+  } cases[] = {
+      // ビ, a, full-width ａ: the trail byte 0x72 and the wide letter stay.
+      {0,
+       u"\u30d3a\uff41.txt",
+       {0x83, 0x72, 'A', 0x82, 0x81, '.', 'T', 'X', 'T', 0, 0, 0},
+       {0x83, 0x72, 'a', 0x82, 0x81, '.', 't', 'x', 't', 0, 0, 0}},
+      {1200, u"a", {'A', 0, 0, 0}, {'a', 0, 0, 0}},
+      {1201, u"a\u0161", {0, 'A', 0x01, 0x61, 0, 0, 0, 0}, {0, 'a', 0x01, 0x61, 0, 0, 0, 0}},
+      {32766, u"z", {'Z', 0, 0, 0, 0, 0, 0, 0}, {'z', 0, 0, 0, 0, 0, 0, 0}},
+      {32767,
+       u"b\U00010061",
+       {0, 0, 0, 'B', 0, 1, 0, 0x61, 0, 0, 0, 0},
+       {0, 0, 0, 'b', 0, 1, 0, 0x61, 0, 0, 0, 0}},
+      {65001, u"\u00e9a", {0xC3, 0xA9, 'A', 0}, {0xC3, 0xA9, 'a', 0}},
+  };
+  for (const Case& c : cases) {
+    WriterEntry e = {c.name, data.data(), 3, 0, 0, 0, 0, 0};
+    WriterOptions wo = {nullptr, ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB, c.codePage};
+    uint8_t* image;
+    uint64_t size;
+    ASSERT_EQ(WriteArchiveMemory(&e, 1, &wo, &image, &size, nullptr), WriterOk) << c.codePage;
+    EXPECT_EQ(LoadLe32(image + 40), c.codePage != 0 ? c.codePage : 932u);
+    const uint8_t* record = image + LoadLe64(image + 16);
+    EXPECT_EQ(LoadLe16(record), c.upper.size() / 4) << c.codePage;
+    uint16_t sum = 0;
+    for (uint8_t b : c.upper) sum = (uint16_t)(sum + b);
+    EXPECT_EQ(LoadLe16(record + 2), sum) << c.codePage;
+    EXPECT_EQ(Bytes(record + 4, record + 4 + c.upper.size()), c.upper) << c.codePage;
+    EXPECT_EQ(Bytes(record + 4 + c.upper.size(), record + 4 + 2 * c.upper.size()), c.exact) << c.codePage;
+    MemFree(image);
+  }
+  // Code pages the reader would read as 932 are refused.
+  for (uint32_t codePage : {32765u, 437u}) {
+    WriterEntry e = {u"a", data.data(), 3, 0, 0, 0, 0, 0};
+    WriterOptions wo = {nullptr, 0, HuffmanWholeKiB, codePage};
+    uint8_t* image = nullptr;
+    uint64_t size;
+    EXPECT_EQ(WriteArchiveMemory(&e, 1, &wo, &image, &size, nullptr), WriterBadOption) << codePage;
+    EXPECT_EQ(image, nullptr);
+  }
 }
 
 TEST(Writer, RefusesNamesItCannotStore) {

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     item.entry.size = item.data.size();
     entries.push_back(item.entry);
   }
-  WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB};
+  WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB, 0};
   int64_t failed = -1;
   int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &failed);
   if (result != WriterOk) {
