@@ -60,8 +60,10 @@ ArchiveFind* ArchiveFindFirst(Archive* archive, const void* pattern, FindInfo* i
   StrUpperAscii(cp, directory);
   StrUpperAscii(cp, find->pattern);
 
+  // The directory part's length says whether it is empty: in a code page of
+  // several bytes a unit a character may well begin with zero bytes.
   find->directory = archive->currentDir;
-  if (directory[0] != 0 || (unit > 1 && directory[1] != 0)) {
+  if (separator > 0) {
     const uint8_t* saved = archive->currentDir;
     if (ChangeArchiveDir(archive, directory, nullptr) != 0) {
       archive->currentDir = saved;
