@@ -45,6 +45,26 @@ int OpenPlain(FileHandleRecord* record, const char16_t* path, int32_t cache, int
   return 0;
 }
 
+// The open archive finds, newest first; guarded by the manager's lock.
+FindRecord* OpenArchiveFinds = nullptr;
+
+void LinkFind(FindRecord* record) {
+  record->previous = nullptr;
+  record->next = OpenArchiveFinds;
+  if (OpenArchiveFinds != nullptr) OpenArchiveFinds->previous = record;
+  OpenArchiveFinds = record;
+}
+
+void UnlinkFind(FindRecord* record) {
+  if (record->previous != nullptr) {
+    record->previous->next = record->next;
+  } else {
+    OpenArchiveFinds = record->next;
+  }
+  if (record->next != nullptr) record->next->previous = record->previous;
+  record->previous = record->next = nullptr;
+}
+
 constexpr FileAccessTable RoutedSet = {
     RoutedOpen,
     RoutedClose,
@@ -204,6 +224,8 @@ intptr_t RoutedFindFirst(const char16_t* pattern, FindInfo* info) {
     ArchiveFind* find = ArchiveFindFirst(&ArchiveManager.slots[slot]->archive, name, info);
     if (find != nullptr) {
       inner = reinterpret_cast<intptr_t>(find);
+      record->innerFind = inner;
+      LinkFind(record);
     } else {
       ReleaseArchive(slot);
     }
@@ -211,13 +233,13 @@ intptr_t RoutedFindFirst(const char16_t* pattern, FindInfo* info) {
     record->inArchive = 0;
     record->slotIndex = -1;
     inner = FilePlainFindFirst(pattern, info);
+    record->innerFind = inner;
   }
   LockLeave(&ArchiveManager.lock);
   if (inner == -1) {
     MemFree(record);
     return -1;
   }
-  record->innerFind = inner;
   return reinterpret_cast<intptr_t>(record);
 }
 
@@ -225,6 +247,7 @@ int RoutedFindNext(intptr_t find, FindInfo* info) {
   if (find == -1 || find == 0) return -1;
   auto* record = reinterpret_cast<FindRecord*>(find);
   if (!record->inArchive) return FilePlainFindNext(record->innerFind, info);
+  if (record->slotIndex < 0) return -1;  // detached at the library's end
   auto* inner = reinterpret_cast<ArchiveFind*>(record->innerFind);
   if (ArchiveFindNext(inner, info) != 0) return -1;
   inner->position++;
@@ -234,14 +257,22 @@ int RoutedFindNext(intptr_t find, FindInfo* info) {
 int RoutedFindClose(intptr_t find) {
   if (find == -1 || find == 0) return -1;
   auto* record = reinterpret_cast<FindRecord*>(find);
+  int result = 0;
   if (record->inArchive) {
-    ArchiveFindClose(reinterpret_cast<ArchiveFind*>(record->innerFind));
-    ReleaseArchive(record->slotIndex);
+    LockEnter(&ArchiveManager.lock);
+    if (record->slotIndex < 0) {
+      result = -1;
+    } else {
+      UnlinkFind(record);
+      ArchiveFindClose(reinterpret_cast<ArchiveFind*>(record->innerFind));
+      ReleaseArchive(record->slotIndex);
+    }
+    LockLeave(&ArchiveManager.lock);
   } else {
     FilePlainFindClose(record->innerFind);
   }
   MemFree(record);
-  return 0;
+  return result;
 }
 
 void DetachRoutedHandles(void) {
@@ -252,6 +283,13 @@ void DetachRoutedHandles(void) {
     if (record == nullptr) continue;
     left--;
     if (record->inArchive) record->slotIndex = -1;
+  }
+  while (OpenArchiveFinds != nullptr) {
+    FindRecord* record = OpenArchiveFinds;
+    UnlinkFind(record);
+    ArchiveFindClose(reinterpret_cast<ArchiveFind*>(record->innerFind));
+    record->innerFind = 0;
+    record->slotIndex = -1;
   }
   LockLeave(&ArchiveManager.lock);
 }

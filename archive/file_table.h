@@ -33,8 +33,12 @@ struct FileHandleRecord {
 
 struct FindRecord {
   int32_t inArchive;
-  int32_t slotIndex;   // archive finds: the slot whose reference it holds
-  intptr_t innerFind;  // the ArchiveFind, or the platform's disk find
+  int32_t slotIndex;   // archive finds: the slot whose reference it holds; -1 once detached
+  intptr_t innerFind;  // the ArchiveFind (0 once detached), or the platform's disk find
+  // Open archive finds are linked, under the manager's lock, so that the
+  // library's end can detach them.
+  FindRecord* previous;
+  FindRecord* next;
 };
 
 // Installs the fourteen operations below as the library's table. 0.
@@ -59,9 +63,13 @@ int RoutedGetCurrentDir(char16_t* dst);
 int RoutedGetCurrentDirSized(char16_t* dst, int64_t bytes);
 intptr_t RoutedFindFirst(const char16_t* pattern, FindInfo* info);
 int RoutedFindNext(intptr_t find, FindInfo* info);
+// 0, or -1 for -1, 0 or a find detached at the library's end.
 int RoutedFindClose(intptr_t find);
 
 // At the library's end, after every archive was closed: archive handles still
 // open keep their decoded or own-file streams but hold no slot any more, so
 // their close drops no reference of an archive that took the slot since.
+// Archive finds still open lose their find, which pointed into a closed
+// archive: their next answers -1 and their close frees only the find
+// handle's record and answers -1. Disk finds are left as they are.
 void DetachRoutedHandles(void);

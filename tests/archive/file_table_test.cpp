@@ -287,6 +287,34 @@ TEST_F(Table, AHandleLeftOpenAcrossTheEndDropsNoForeignReference) {
   EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 0);
 }
 
+TEST_F(Table, FindsLeftOpenAcrossTheEndAreDetached) {
+  FindInfo info;
+  intptr_t stale = RoutedFindFirst(u"data/se/*.wav", &info);
+  ASSERT_NE(stale, -1);
+  routing::WriteFile("Animal/second.txt", Bytes{'2'});
+  intptr_t disk = RoutedFindFirst(u"Animal/*.txt", &info);
+  ASSERT_NE(disk, -1);
+  SysEnd();
+  ASSERT_EQ(SysStart(), 0);
+  // A new archive takes the slot data.bin had.
+  uint32_t fresh = Open(u"outer/inner/a.txt");
+  ASSERT_EQ(RoutedIsInArchive(fresh), 1);
+  int slot = -1;
+  for (int i = 0; i < ArchiveSlotCount; i++) {
+    if (ArchiveManager.slots[i]) slot = i;
+  }
+  ASSERT_GE(slot, 0);
+  // The archive find answers failure and leaves the new archive's count
+  // alone; the disk find goes on.
+  EXPECT_EQ(RoutedFindNext(stale, &info), -1);
+  EXPECT_EQ(RoutedFindClose(stale), -1);
+  EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 1);
+  EXPECT_EQ(RoutedFindNext(disk, &info), 0);
+  EXPECT_EQ(RoutedFindClose(disk), 0);
+  EXPECT_EQ(RoutedClose(fresh), 0);
+  EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 0);
+}
+
 TEST_F(Table, TheFileReaderGoesThroughTheTable) {
   int handle = FileOpen(u"data/texture/thousand.txt", 0);
   ASSERT_NE(handle, 0);
