@@ -443,6 +443,17 @@ const FileAccessTable* FileGetAccessTable(void);
 // The platform's plain set.
 extern const FileAccessTable FilePlainAccessTable;
 
+// A path between its UTF-16 form and its bytes on disk, both ways without
+// loss: valid UTF-8 stands for its characters, and each byte that is not
+// part of valid UTF-8 for the lone surrogate U+DC80..U+DCFF (0xDC00 plus the
+// byte). Every file operation of the library converts paths this way. The
+// bytes (units) written without the terminator, or -1 (and an empty result)
+// when the result does not fit outBytes with its terminator or, to bytes,
+// when the path is empty or holds any other lone surrogate, which names no
+// file.
+int64_t FilePathToBytes(const char16_t* path, char* out, int64_t outBytes);
+int64_t FilePathFromBytes(const char* bytes, char16_t* out, int64_t outBytes);
+
 // Absolute form of path ("." and ".." resolved, '/' separators) relative to
 // the current directory, within outBytes; 0, or -1 when it does not fit.
 int FileFullPath(const char16_t* path, char16_t* out, int64_t outBytes);

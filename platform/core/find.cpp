@@ -69,7 +69,10 @@ intptr_t FilePlainFindFirst(const char16_t* pattern, FindInfo* info) {
     for (char16_t& c : folder) {
       if (c == u'\\') c = u'/';
     }
-    find->folder = PathToNarrow(folder.c_str());
+    if (!PathToNarrow(folder.c_str(), &find->folder)) {
+      delete find;
+      return -1;
+    }
   }
   find->dir = opendir(find->folder.empty() ? "." : find->folder.c_str());
   if (!find->dir || Next(find, info) != 0) {

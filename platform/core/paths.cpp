@@ -1,7 +1,8 @@
 // Path operations on the disk: absolute paths, the current directory and file
-// attributes. Paths are UTF-16 here and UTF-8 on disk. Both '/' and '\' count
-// as separators on the way in (the game's paths and archive names use
-// either); absolute paths come out with '/'.
+// attributes. Paths are UTF-16 here and bytes on disk, converted without
+// loss (utf.cpp). Both '/' and '\' count as separators on the way in (the
+// game's paths and archive names use either); absolute paths come out with
+// '/'.
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,15 +46,15 @@ int FileGetCurrentDir(char16_t* out, int64_t bytes) {
 }
 
 int FileSetCurrentDir(const char16_t* path) {
-  std::string name = PathToNarrow(path);
-  if (name.empty()) return -1;
+  std::string name;
+  if (!PathToNarrow(path, &name)) return -1;
   return chdir(name.c_str()) == 0 ? 0 : -1;
 }
 
 int FileGetAttributes(const char16_t* path) {
-  std::string name = PathToNarrow(path);
+  std::string name;
   struct stat info;
-  if (name.empty() || stat(name.c_str(), &info) != 0) return -1;
+  if (!PathToNarrow(path, &name) || stat(name.c_str(), &info) != 0) return -1;
   return S_ISDIR(info.st_mode) ? 0x10 : 0x80;
 }
 

@@ -13,8 +13,8 @@ int FilePlainOpen(PlainFile* file, const char16_t* path, int cache) {
   if (!file) return -1;
   // A failed open leaves no descriptor for a later close to release.
   file->fd = -1;
-  std::string name = PathToNarrow(path);
-  if (name.empty()) return -1;
+  std::string name;
+  if (!PathToNarrow(path, &name)) return -1;
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat info;

@@ -12,9 +12,10 @@
 // discarded at once, a running or finished one when it comes back.
 void AsyncHandleGone(int handle);
 
-// UTF-16 text to UTF-8 and back, invalid sequences replaced; used for paths
-// (UTF-16 in the interface, UTF-8 on disk).
-std::string PathToNarrow(const char16_t* path);
+// A path between UTF-16 and its bytes on disk, without loss (utf.cpp).
+// PathToNarrow answers false, with *out empty, for an empty path or one that
+// holds a lone surrogate that stands for no byte.
+bool PathToNarrow(const char16_t* path, std::string* out);
 std::u16string PathToWide(const char* path);
 
 // A copy of the installed file-access table, taken under its lock so loader

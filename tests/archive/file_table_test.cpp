@@ -93,6 +93,28 @@ TEST_F(Table, FirstHandleIsTheTagAndPlainFilesServeWhatNoArchiveHolds) {
   EXPECT_EQ(ArchiveManager.handleCount, 0);
 }
 
+// A game folder whose name holds a byte that is no UTF-8: the archive in it
+// serves its entries, plain files beside it serve the rest.
+TEST_F(Table, AGameFolderWhosePathIsNotUtf8) {
+  const std::string folder = root + "/caf\xE9";
+  routing::WriteArchive(folder + "/data.bin", routing::DataFiles());
+  routing::WriteFile(folder + "/data/se/extra.txt", Bytes{'e', 'x', 't', 'r', 'a'});
+  routing::WriteFile(folder + "/Animal/forest/Parts.png", Bytes{'p', 'n', 'g'});
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  uint32_t handle = Open(u"data/se/spout.wav");
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(RoutedIsInArchive(handle), 1);
+  EXPECT_EQ(LoadWhole(handle), routing::DataFiles()[0].data);
+  EXPECT_EQ(RoutedClose(handle), 0);
+  for (const char16_t* path : {u"data/se/extra.txt", u"Animal/forest/Parts.png"}) {
+    handle = Open(path);
+    ASSERT_NE(handle, 0u) << fixture::Cp932(path);
+    EXPECT_EQ(RoutedIsInArchive(handle), 0);
+    EXPECT_EQ(RoutedClose(handle), 0);
+  }
+  EXPECT_EQ(FileGetAttributes(u"Animal/forest"), 0x10);
+}
+
 TEST_F(Table, AFifoOrFolderNamedLikeAnAssetFailsTheOpenAtOnce) {
   ASSERT_EQ(mkfifo("Animal/pipe.png", 0644), 0);
   ASSERT_EQ(mkdir("Animal/folder.png", 0755), 0);

@@ -219,6 +219,91 @@ TEST_F(FilesTest, FullPathsAndTheCurrentDirectory) {
   EXPECT_EQ(FileSetCurrentDir(u"missing"), -1);
 }
 
+TEST(PathBytesTest, PathsConvertWithoutLossBothWays) {
+  struct Case {
+    std::string bytes;
+    std::u16string wide;
+  } cases[] = {
+      {"abc/x.png", u"abc/x.png"},
+      {"caf\xC3\xA9", u"café"},
+      {"caf\xE9", u"caf\xDCE9"},            // a byte that is no UTF-8
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a pair
+      {"\xF0\x9F\x98"
+       "a",
+       u"\xDCF0\xDC9F\xDC98"
+       "a"},                                              // a cut sequence
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},                      // an overlong '/'
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},            // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},  // above U+10FFFF
+      {"\x80\xFF", u"\xDC80\xDCFF"},
+  };
+  for (const Case& c : cases) {
+    char16_t wide[32];
+    ASSERT_EQ(FilePathFromBytes(c.bytes.c_str(), wide, sizeof wide), int64_t(c.wide.size())) << c.bytes;
+    EXPECT_EQ(std::u16string(wide), c.wide) << c.bytes;
+    char bytes[32];
+    ASSERT_EQ(FilePathToBytes(wide, bytes, sizeof bytes), int64_t(c.bytes.size())) << c.bytes;
+    EXPECT_EQ(std::string(bytes), c.bytes);
+  }
+  // Every string of one and two bytes, and of three with a UTF-8 lead, comes
+  // back as it went.
+  for (int a = 1; a < 256; a++) {
+    for (int b = 0; b < 256; b++) {
+      for (int c = 0; c < (a >= 0xE0 ? 256 : 1); c += 7) {
+        char in[4] = {char(a), char(b), char(c), 0};
+        char16_t wide[8];
+        char out[16];
+        ASSERT_GE(FilePathFromBytes(in, wide, sizeof wide), 0);
+        ASSERT_GE(FilePathToBytes(wide, out, sizeof out), 0);
+        ASSERT_EQ(std::string(out), std::string(in)) << a << " " << b << " " << c;
+      }
+    }
+  }
+  // Lone surrogates that stand for no byte name no file; nor does "".
+  char bytes[16] = "x";
+  for (const char16_t* path : {u"\xD800", u"a\xD83D", u"\xDC41", u"\xDD00", u""}) {
+    EXPECT_EQ(FilePathToBytes(path, bytes, sizeof bytes), -1);
+    EXPECT_EQ(bytes[0], 0);
+  }
+  // Bounded, with the terminator.
+  EXPECT_EQ(FilePathToBytes(u"caf\xDCE9", bytes, 5), 4);
+  EXPECT_EQ(FilePathToBytes(u"caf\xDCE9", bytes, 4), -1);
+  char16_t units[4];
+  EXPECT_EQ(FilePathFromBytes("ab\xE9", units, 8), 3);
+  EXPECT_EQ(FilePathFromBytes("abc\xE9", units, 8), -1);
+}
+
+// A game folder whose name is not UTF-8: every file operation finds it and
+// what lies in it under the name it reported.
+TEST_F(FilesTest, AFolderNamedWithAByteThatIsNoUtf8) {
+  std::string folder = dir + "/caf\xE9";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((folder + "/Animal").c_str(), 0700), 0);
+  std::ofstream(folder + "/x\xFF.txt", std::ios::binary) << "hello";
+  EXPECT_EQ(FileGetAttributes(u"caf\xDCE9"), 0x10);
+  EXPECT_EQ(FileGetAttributes(u"caf\xFFFD"), -1);
+  ASSERT_EQ(FileSetCurrentDir(u"caf\xDCE9"), 0);
+  char16_t current[512];
+  ASSERT_EQ(FileGetCurrentDir(current, sizeof current), 0);
+  std::u16string here = std::u16string(current);
+  EXPECT_EQ(here, Wide(dir) + u"/caf\xDCE9");
+  char16_t full[512];
+  ASSERT_EQ(FileFullPath(u"x\xDCFF.txt", full, sizeof full), 0);
+  EXPECT_EQ(std::u16string(full), here + u"/x\xDCFF.txt");
+  EXPECT_EQ(FileGetAttributes(u"Animal"), 0x10);
+  uint8_t* data = nullptr;
+  int64_t size = 0;
+  ASSERT_EQ(FileLoadWhole(full, &data, &size), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(size)), "hello");
+  MemFree(data);
+  FindInfo info;
+  intptr_t find = FilePlainFindFirst((here + u"/x*").c_str(), &info);
+  ASSERT_NE(find, -1);
+  EXPECT_EQ(std::u16string(info.name), u"x\xDCFF.txt");
+  EXPECT_EQ(info.size, 5);
+  FilePlainFindClose(find);
+}
+
 TEST_F(FilesTest, FindsMatchTheLastComponent) {
   ASSERT_EQ(mkdir((dir + "/list").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir + "/list/sub.txt").c_str(), 0700), 0);
