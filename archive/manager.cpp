@@ -212,13 +212,16 @@ int LocateArchive(const char16_t* path, int* slot, void* name) {
       nameUnits = 0;
     }
   }
-  if (found >= 0) {
-    *slot = found;
-    if (name != nullptr) {
-      StrConvert(upper + insideAt, -1, WideEncoding, name, InsideNameBytes,
-                 ArchiveManager.slots[found]->archive.codePage);
-    }
+  // A name inside that the archive's code page cannot hold whole (a
+  // character dropped, or cut to fit) could name another entry: the plain
+  // file is opened instead.
+  if (found >= 0 && name != nullptr &&
+      StrConvertWhole(upper + insideAt, -1, WideEncoding, name, InsideNameBytes,
+                      ArchiveManager.slots[found]->archive.codePage) < 0) {
+    ReleaseArchive(found);
+    found = -1;
   }
+  if (found >= 0) *slot = found;
   LockLeave(&ArchiveManager.lock);
   return found >= 0 ? 0 : -1;
 }

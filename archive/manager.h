@@ -83,7 +83,10 @@ void CloseIdleArchives(int all);
 // 0 when an archive serves path (any file path, relative or absolute, '/' or
 // '\' separators): *slot receives its index with one reference for the
 // caller and, when name is given (InsideNameBytes), the name inside in the
-// archive's code page. -1 with nothing written and no reference held.
+// archive's code page. -1 with nothing written and no reference held, also
+// when the name inside cannot be converted whole (a character the code page
+// lacks, or more than the buffer holds): such a name could name another
+// entry, so the caller opens the plain file instead.
 int LocateArchive(const char16_t* path, int* slot, void* name);
 
 // The file layer's hooks (SysSetFileLayer): the start initialises the

@@ -101,6 +101,10 @@ void StrUpperAscii(uint32_t encoding, void* text);
 // encoding. One conversion state per thread.
 int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
                    uint32_t to);
+// The same, but only whole: -1, with an empty result, when any character has
+// no form in the target or the result does not fit dstBytes.
+int64_t StrConvertWhole(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
+                        uint32_t to);
 
 // ---------------------------------------------------------------------------
 // Locks: recursive; a static Lock initialised with LOCK_STATIC_INIT needs no

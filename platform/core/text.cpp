@@ -141,12 +141,15 @@ struct ConverterCache {
   ~ConverterCache() {
     for (int i = 0; i < count; i++) iconv_close(entries[i].cd);
   }
-  iconv_t Get(uint32_t from, uint32_t to) {
+  // whole: a descriptor that stops at a character the target lacks, instead
+  // of dropping it.
+  iconv_t Get(uint32_t from, uint32_t to, bool whole) {
+    uint32_t key = whole ? to | 0x80000000u : to;
     for (int i = 0; i < count; i++) {
-      if (entries[i].from == from && entries[i].to == to) return entries[i].cd;
+      if (entries[i].from == from && entries[i].to == key) return entries[i].cd;
     }
     char target[64];
-    snprintf(target, sizeof target, "%s//IGNORE", IconvName(to));
+    snprintf(target, sizeof target, whole ? "%s" : "%s//IGNORE", IconvName(to));
     iconv_t cd = iconv_open(target, IconvName(from));
     if (cd == iconv_t(-1)) return cd;
     if (count == 8) {
@@ -154,7 +157,7 @@ struct ConverterCache {
       memmove(entries, entries + 1, sizeof(Entry) * 7);
       count = 7;
     }
-    entries[count++] = {from, to, cd};
+    entries[count++] = {from, key, cd};
     return cd;
   }
 };
@@ -390,11 +393,16 @@ void StrUpperAscii(uint32_t encoding, void* text) {
   }
 }
 
-int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
-                   uint32_t to) {
+namespace {
+
+// StrConvert, and with whole set StrConvertWhole: then a character the
+// target lacks, or one that does not fit, fails the conversion (-1) and
+// leaves an empty result.
+int64_t Convert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes, uint32_t to,
+                bool whole) {
   if (!Known(from) || !Known(to)) return -1;
   int inUnit = UnitBytes(from), outUnit = UnitBytes(to);
-  if (!dst || dstBytes < outUnit) return 0;
+  if (!dst || dstBytes < outUnit) return whole ? -1 : 0;
   auto* out = static_cast<uint8_t*>(dst);
   int64_t outRoom = (dstBytes / outUnit - 1) * outUnit;
   // The source, up to its terminator or srcBytes, in whole units.
@@ -406,6 +414,7 @@ int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, 
   }
   const auto* in = static_cast<const uint8_t*>(src);
   int64_t written = 0;
+  bool lost = false;
   if (from == RawBytesEncoding || to == RawBytesEncoding || from == to) {
     // Unit for unit: raw bytes carry their values unchanged; the same
     // encoding on both sides copies whole characters.
@@ -415,21 +424,29 @@ int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, 
       uint32_t value = Unit(in + i * inUnit, from);
       if (from == to && from != RawBytesEncoding) {
         value = CharRead(in + i * inUnit, from, &bytes);
-        if (i * inUnit + bytes > inUnits * inUnit) break;
-        if (written + bytes > outRoom) break;
+        if (i * inUnit + bytes > inUnits * inUnit || written + bytes > outRoom) {
+          lost = true;
+          break;
+        }
         MemCopy(out + written, in + i * inUnit, uint64_t(bytes));
         written += bytes;
         i += bytes / inUnit;
         continue;
       }
       i++;
-      if (to == RawBytesEncoding && value > 0xFF) continue;  // not one byte: dropped
-      if (written + outUnit > outRoom) break;
+      if (to == RawBytesEncoding && value > 0xFF) {  // not one byte: dropped
+        lost = true;
+        continue;
+      }
+      if (written + outUnit > outRoom) {
+        lost = true;
+        break;
+      }
       PutUnit(out + written, value, to);
       written += outUnit;
     }
   } else {
-    iconv_t cd = converters.Get(from, to);
+    iconv_t cd = converters.Get(from, to, whole);
     if (cd == iconv_t(-1)) return -1;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = reinterpret_cast<char*>(const_cast<uint8_t*>(in));
@@ -439,6 +456,10 @@ int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, 
     while (inLeft > 0) {
       size_t inBefore = inLeft, outBefore = outLeft;
       if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1)) break;
+      if (whole) {
+        lost = true;  // a character the target lacks, or no room for it
+        break;
+      }
       // With //IGNORE iconv reports an error even when it converted all it
       // could, and may stop early after skipping: judge by the input used
       // up, and call again while it makes progress.
@@ -450,10 +471,26 @@ int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, 
       inPtr += skip;
       inLeft -= skip;
     }
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1)) lost = true;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     written = outPtr - reinterpret_cast<char*>(out);
   }
+  if (whole && lost) {
+    MemFill(out, 0, uint64_t(outUnit));
+    return -1;
+  }
   MemFill(out + written, 0, uint64_t(outUnit));
   return written;
+}
+
+}  // namespace
+
+int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
+                   uint32_t to) {
+  return Convert(src, srcBytes, from, dst, dstBytes, to, false);
+}
+
+int64_t StrConvertWhole(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
+                        uint32_t to) {
+  return Convert(src, srcBytes, from, dst, dstBytes, to, true);
 }

@@ -51,6 +51,9 @@ TEST_F(Router, RoutesEachPathToItsArchiveAndNameInside) {
       {"data/Se/SPOUT.wav", "data.bin", u"SE/SPOUT.WAV"},
       {"data/ソ表/能.txt", "data.bin", u"ソ表/能.TXT"},
       {"data/missing.png", "data.bin", u"MISSING.PNG"},
+      // A name inside that code page 932 cannot hold whole is no entry's:
+      // dropping the emoji would serve TEN.BIN.
+      {"data/te\U0001F600n.bin", nullptr, u""},
       // The case of a directory is the file system's: there is no Data.bin.
       {"Data/se/spout.wav", nullptr, u""},
       {"Animal/list.txt", nullptr, u""},
@@ -183,6 +186,23 @@ TEST_F(Router, LongPathsAreTurnedAwayBeforeRouting) {
   for (char& ch : inside) ch = char(toupper(ch));
   EXPECT_EQ(std::string(name), inside);
   ReleaseArchive(slot);
+}
+
+TEST_F(Router, ANameInsideCutToFitIsNoEntrysName) {
+  // 900 characters of two bytes each in code page 932: more than the name
+  // buffer holds, though the path itself fits the router's bounds.
+  std::string path = "data/";
+  for (int i = 0; i < 100; i++) path += "猫猫猫猫猫猫猫猫/";
+  path += "x.png";
+  ASSERT_LT(root.size() + 1 + 5 + 900 + 5, size_t(RouterPathUnits));
+  int slot = -99;
+  char name[InsideNameBytes];
+  EXPECT_EQ(LocateArchive(routing::Wide(path).c_str(), &slot, name), -1);
+  EXPECT_EQ(slot, -99);
+  // Without a name wanted nothing is converted, and the archive serves.
+  ASSERT_EQ(LocateArchive(routing::Wide(path).c_str(), &slot, nullptr), 0);
+  EXPECT_EQ(ReleaseArchive(slot), 0);
+  EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 0) << "the failed locate dropped its reference";
 }
 
 TEST_F(Router, EndClosesEveryArchiveAndAnOpenAfterItStartsAgain) {

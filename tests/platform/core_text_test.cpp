@@ -52,6 +52,37 @@ TEST(TextTest, ConversionsDropWhatTheTargetLacksAndStayBounded) {
   EXPECT_EQ(StrConvert(u"x", -1, 4242, narrow, sizeof narrow, EncodingCp932), -1);
 }
 
+TEST(TextTest, AWholeConversionFailsWhereAPlainOneWouldDropOrCut) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    uint32_t to;
+    int64_t room;
+    int64_t result;  // -1: refused
+  } cases[] = {
+      {"all of it fits", u"猫A", EncodingCp932, 4, 3},
+      {"an emoji code page 932 lacks", u"a\U0001F600b", EncodingCp932, 16, -1},
+      {"a lone surrogate", u"caf\xDCE9", EncodingCp932, 16, -1},
+      {"cut to the room", u"猫猫", EncodingCp932, 4, -1},
+      {"raw bytes of one byte each", u"ab\u00E9", RawBytesEncoding, 4, 3},
+      {"no raw byte for U+0100", u"a\u0100", RawBytesEncoding, 8, -1},
+      {"the same encoding, cut", u"abcd", WideEncoding, 8, -1},
+      {"the same encoding, whole", u"abc", WideEncoding, 8, 6},
+  };
+  for (const Case& c : cases) {
+    char out[16];
+    memset(out, 0x55, sizeof out);
+    EXPECT_EQ(StrConvertWhole(c.text.c_str(), -1, WideEncoding, out, c.room, c.to), c.result) << c.what;
+    if (c.result < 0) {
+      EXPECT_EQ(StrLength(c.to, out), 0) << c.what << ": left empty";
+    }
+    // The plain conversion of the same text keeps what it can.
+    if (c.result < 0 && c.to == EncodingCp932) {
+      EXPECT_GE(StrConvert(c.text.c_str(), -1, WideEncoding, out, c.room, c.to), 0) << c.what;
+    }
+  }
+}
+
 TEST(TextTest, EachThreadConvertsOnItsOwn) {
   std::vector<std::thread> threads;
   std::vector<int> failures(4, 0);
