@@ -417,6 +417,11 @@ int FilePlainSeek(PlainFile* file, int64_t offset, int origin);
 int64_t FilePlainTell(PlainFile* file);
 // Closes the file and frees the object (MemFree).
 int FilePlainClose(PlainFile* file);
+// 1 when no other user can have written the open file: a regular file owned
+// by the running user or by root, not writable by others, and writable by
+// its group only when that is the owner's private group (named as the owner,
+// the owner's primary group, no other member). Else 0.
+int FilePlainTrusted(const PlainFile* file);
 // Disk finds; a find handle or -1.
 intptr_t FilePlainFindFirst(const char16_t* pattern, FindInfo* info);
 int FilePlainFindNext(intptr_t find, FindInfo* info);

@@ -1,12 +1,46 @@
 // Plain files over POSIX: an open regular file with its position, size and
 // end flag. Only regular files are accepted; a folder, FIFO or device is
-// refused, and the open never blocks on a FIFO.
+// refused, and the open never blocks on a FIFO. It also tells whether an
+// open file is one that no other user can have written.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/core/private.h"
+
+namespace {
+
+// True when gid is the private group of the user owner: the group named as
+// the user, the user's own primary group, with no other member listed. Only
+// the owner is in such a group, so its write permission gives no one else a
+// way in (a umask of 002 leaves the user's files group-writable).
+bool IsPrivateGroup(uid_t owner, gid_t gid) {
+  std::vector<char> buffer(16384);
+  for (;;) {
+    struct passwd user, *foundUser = nullptr;
+    struct group group, *foundGroup = nullptr;
+    int failed = getpwuid_r(owner, &user, buffer.data(), buffer.size(), &foundUser);
+    if (failed == 0 && foundUser) {
+      if (user.pw_gid != gid) return false;
+      // The user's name is kept: the group's lookup reuses the buffer.
+      std::string name = user.pw_name;
+      failed = getgrgid_r(gid, &group, buffer.data(), buffer.size(), &foundGroup);
+      if (failed == 0) {
+        return foundGroup && name == foundGroup->gr_name &&
+               (!foundGroup->gr_mem[0] || (name == foundGroup->gr_mem[0] && !foundGroup->gr_mem[1]));
+      }
+    }
+    if (failed != ERANGE || buffer.size() >= (1u << 22)) return false;
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
+}  // namespace
 
 int FilePlainOpen(PlainFile* file, const char16_t* path, int cache) {
   (void)cache;
@@ -90,4 +124,13 @@ int FilePlainClose(PlainFile* file) {
   if (file->fd >= 0) close(file->fd);
   MemFree(file);
   return 0;
+}
+
+int FilePlainTrusted(const PlainFile* file) {
+  struct stat info;
+  if (!file || file->fd < 0 || fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  if (info.st_uid != geteuid() && info.st_uid != 0) return 0;
+  if (info.st_mode & S_IWOTH) return 0;
+  if ((info.st_mode & S_IWGRP) && !IsPrivateGroup(info.st_uid, info.st_gid)) return 0;
+  return 1;
 }

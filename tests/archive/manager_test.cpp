@@ -3,6 +3,7 @@
 // all archives, and the library's start and end.
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -203,6 +204,50 @@ TEST_F(Router, ANameInsideCutToFitIsNoEntrysName) {
   ASSERT_EQ(LocateArchive(routing::Wide(path).c_str(), &slot, nullptr), 0);
   EXPECT_EQ(ReleaseArchive(slot), 0);
   EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 0) << "the failed locate dropped its reference";
+}
+
+// outer.bin would serve outer/inner/a.txt; when it is not to be trusted the
+// walk passes it over as if absent, and outer/inner.bin serves.
+TEST_F(Router, OnlyArchivesThatNoOtherUserCanWriteAreUsed) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    uid_t owner;  // -1: the running user
+    gid_t group;  // -1: as made
+    mode_t mode;
+    bool used;
+    bool needsRoot;
+  } cases[] = {
+      {"the user's own, 0644", uid_t(-1), gid_t(-1), 0644, true, false},
+      {"the user's own, 0400", uid_t(-1), gid_t(-1), 0400, true, false},
+      {"writable by others", uid_t(-1), gid_t(-1), 0646, false, false},
+      {"writable by everyone", uid_t(-1), gid_t(-1), 0666, false, false},
+      {"another user's", 65534, gid_t(-1), 0644, false, true},
+      {"writable by a shared group", uid_t(-1), 65534, 0664, false, true},
+      {"writable by root's private group", 0, 0, 0664, true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && !root) continue;  // only root gives files away
+    CloseIdleArchives(1);
+    ArchiveManager.cachePrefixBytes = 0;
+    ASSERT_EQ(chown("outer.bin", c.owner, c.group), 0) << c.what;
+    ASSERT_EQ(chmod("outer.bin", c.mode), 0) << c.what;
+    EXPECT_EQ(Route("outer/inner/a.txt"), c.used ? "outer.bin|INNER/A.TXT" : "outer/inner.bin|A.TXT")
+        << c.what;
+    ASSERT_EQ(chown("outer.bin", geteuid(), getegid()), 0);
+  }
+  // Root's archive serves another user too.
+  if (!root) return;
+  CloseIdleArchives(1);
+  ArchiveManager.cachePrefixBytes = 0;
+  ASSERT_EQ(chmod("outer.bin", 0644), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) exit(3);
+        exit(Route("outer/inner/a.txt") == "outer.bin|INNER/A.TXT" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Router, EndClosesEveryArchiveAndAnOpenAfterItStartsAgain) {
