@@ -6,7 +6,6 @@
 // and the window icon.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,34 +21,6 @@
 #include "tests/platform/sdl_test_support.h"
 
 namespace {
-
-struct Rgba {
-  uint8_t r, g, b, a;
-};
-
-// Writes an RGBA PNG with libpng.
-void WritePng(const std::string& path, int width, int height, const std::vector<Rgba>& pixels) {
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; y++)
-    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.data() + size_t(y) * width));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  fclose(file);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-}
 
 std::string ReadBytes(const std::string& path) {
   FILE* file = fopen(path.c_str(), "rb");

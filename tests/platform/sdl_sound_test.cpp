@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,42 +19,6 @@
 #include "tests/platform/sdl_test_support.h"
 
 namespace {
-
-void Put16(std::string* out, uint32_t v) {
-  out->push_back(char(v & 0xFF));
-  out->push_back(char(v >> 8 & 0xFF));
-}
-void Put32(std::string* out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// A 16-bit mono WAV of a sine tone.
-std::string MakeWav(int rate, double seconds, double frequency) {
-  int samples = int(rate * seconds);
-  std::string wav = "RIFF";
-  Put32(&wav, uint32_t(36 + samples * 2));
-  wav += "WAVEfmt ";
-  Put32(&wav, 16);
-  Put16(&wav, 1);
-  Put16(&wav, 1);
-  Put32(&wav, uint32_t(rate));
-  Put32(&wav, uint32_t(rate * 2));
-  Put16(&wav, 2);
-  Put16(&wav, 16);
-  wav += "data";
-  Put32(&wav, uint32_t(samples * 2));
-  for (int i = 0; i < samples; i++)
-    Put16(&wav, uint16_t(int16_t(12000 * sin(2 * M_PI * frequency * i / rate))));
-  return wav;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-}
 
 class SdlSound : public ::testing::Test {
  protected:
