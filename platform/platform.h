@@ -244,9 +244,9 @@ int FontFormatWidth(int font, const char16_t* format, ...);
 // Readies a text for drawing: it is rasterised in the font and colour and
 // kept, so that its first drawing costs no more than any other. While
 // background loading is on (AsyncSetEnabled) the work runs on a loader
-// thread and counts in AsyncPendingCount; otherwise it is done at once.
-// Nothing need wait for it: a text drawn before it is ready is rasterised
-// then. 0, or -1 for an empty text or a font that is not there.
+// thread, and AsyncPendingCount does not count it; otherwise it is done at
+// once. Nothing need wait for it: a text drawn before it is ready is
+// rasterised then. 0, or -1 for an empty text or a font that is not there.
 int FontPrepareText(const char16_t* text, uint32_t colour, int font);
 void FontDeleteAll(void);
 
@@ -282,6 +282,7 @@ void SndDeleteAll(void);
 
 void AsyncSetEnabled(int on);
 int AsyncIsEnabled(void);
+// The image and sound loads not yet finished.
 int AsyncPendingCount(void);
 // 1 loading, 0 ready, -1 failed or not a valid handle.
 int AsyncHandleState(int handle);

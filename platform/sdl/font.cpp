@@ -547,3 +547,7 @@ int64_t SdlTextRasterCount(void) {
 int SdlTextCacheSize(void) {
   return int(cacheOrder.size());
 }
+int SdlTextsReadying(void) {
+  SweepReadyings();
+  return int(readyingHandles.size());
+}

@@ -21,6 +21,8 @@ int SdlTextCacheSize(void);
 void SdlIconPixels(uint8_t* rgba);
 // The screen-sized textures made at the start that no picture has taken yet.
 int SdlScreenTexturesLeft(void);
+// The texts being readied (FontPrepareText) that are not cached yet.
+int SdlTextsReadying(void);
 // The texts put on the page of readied texts since the start (none without
 // a page, as on the software renderer).
 int SdlTextsOnPage(void);

@@ -463,10 +463,14 @@ TEST_F(SdlGfx, AMeasuredWidthBelongsToTheFontItWasMeasuredWith) {
   EXPECT_GT(FontTextWidth(u"スコア", -1, big), 2 * smallWidth);
 }
 
-// Waits (a few seconds at most) for every background load to finish.
-bool AllLoaded() {
-  for (int i = 0; i < 5000 && AsyncPendingCount() != 0; i++) SysSleep(1);
-  return AsyncPendingCount() == 0;
+// Waits (a few seconds at most) for every text being readied, pumping as
+// the game's frames do.
+bool AllReadied() {
+  for (int i = 0; i < 5000 && SdlTextsReadying() != 0; i++) {
+    SysPumpMessages();
+    SysSleep(1);
+  }
+  return SdlTextsReadying() == 0;
 }
 
 // A text readied on the loader threads is drawn without rasterising it
@@ -487,7 +491,8 @@ TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
     EXPECT_EQ(FontPrepareText(text.c_str(), GfxColor(9, 9, 9), readied), 0);
   int64_t before = SdlTextRasterCount();
   AsyncSetEnabled(0);
-  ASSERT_TRUE(AllLoaded());
+  EXPECT_EQ(AsyncPendingCount(), 0) << "the readying is no load anyone waits for";
+  ASSERT_TRUE(AllReadied());
   int64_t rasters = SdlTextRasterCount();
   EXPECT_EQ(rasters - before, 22);
   // On the hardware renderer they are kept on the page of readied texts.
@@ -547,7 +552,7 @@ TEST_F(SdlGfx, ReadiedTextsBeyondThePageGetTexturesOfTheirOwn) {
   for (const std::u16string& text : texts)
     ASSERT_EQ(FontPrepareText(text.c_str(), GfxColor(255, 255, 255), large), 0);
   AsyncSetEnabled(0);
-  ASSERT_TRUE(AllLoaded());
+  ASSERT_TRUE(AllReadied());
   int64_t rasters = SdlTextRasterCount();
   EXPECT_LT(SdlTextsOnPage(), 16);
   if (strcmp(SdlRendererName(), "software") != 0) {
@@ -575,11 +580,11 @@ TEST_F(SdlGfx, AFontDeletedWhileItsTextsAreReadiedGoesSafely) {
       EXPECT_EQ(FontPrepareText(text.c_str(), GfxColor(255, 255, 255), font), 0);
     }
     if (round == 1) {
-      ASSERT_TRUE(AllLoaded());
+      ASSERT_TRUE(AllReadied());
     }
     EXPECT_EQ(DeleteHandle(font), 0);
   }
-  ASSERT_TRUE(AllLoaded());
+  ASSERT_TRUE(AllReadied());
   int font = FontCreate(u"Meiryo", 24, 2);
   ASSERT_GE(font, 0);
   for (int i = 0; i < 40; i++) {
