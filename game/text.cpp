@@ -8,8 +8,9 @@ const char16_t TextFontFace[] = u"Meiryo";
 const char16_t TextMissingArchive[] =
     u"data.bin ファイルが見つかりませんでした。\nゲームを動作させるにはdata.bin のファイルが必要です。";
 const char16_t TextGraphicsInitFailed[] =
-    u"Direct3Dの初期化に失敗しました。\nDirect3Dデバイスが対応していないか、\nソフトが二重起動されている可能"
-    u"性があります。";
+    u"グラフィックスの初期化に失敗しました。\n"
+    u"グラフィックスデバイスが対応していないか、\n"
+    u"ソフトが二重起動されている可能性があります。";
 
 static const char16_t AnimalData0[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード0";
 static const char16_t AnimalData1[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード1";

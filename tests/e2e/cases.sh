@@ -274,7 +274,7 @@ case_window_close() {
   GAME_WIN=$first_win
   wait_exit 10
   expect_status 255 "the second copy"
-  expect_report "Direct3Dの初期化に失敗しました。"
+  expect_report "グラフィックスの初期化に失敗しました。"
   GAME_DIR=$first_dir GAME_PID=$first_pid GAME_WIN=$first_win
   running || die "the first copy ended with the second"
   keys Return

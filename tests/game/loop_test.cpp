@@ -334,7 +334,7 @@ TEST_F(LoopTest, AFailedLibraryStartShowsTheGraphicsReport) {
   WriteStartFiles();
   FakeSetStartResult(-1);
   EXPECT_EXIT(GameStartUp(), ::testing::ExitedWithCode(255),
-              "^Zumbelo: Direct3Dの初期化に失敗しました。\n.*可能性があります。\n$");
+              "^Zumbelo: グラフィックスの初期化に失敗しました。\n.*可能性があります。\n$");
 }
 
 TEST_F(LoopTest, AMissingLoadingScreenImageShowsTheTextureReport) {
