@@ -184,6 +184,22 @@ int DisplayPresent(void) {
   return (x11 && x11[0]) || (wayland && wayland[0]);
 }
 
+// A start needs a screen to show its window on. Without DISPLAY,
+// WAYLAND_DISPLAY or SDL_VIDEODRIVER, SDL would fall back to its offscreen or
+// dummy driver and the game would run unseen, so that is no usable graphics
+// device; only an explicit SDL_VIDEODRIVER=dummy (the tests' headless mode)
+// runs without a window. Checked before SDL starts, and again on the driver
+// SDL chose.
+int DisplayWanted(void) {
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  return DisplayPresent() || (driver && driver[0]);
+}
+int WindowlessAllowed(const char* driver) {
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (!driver || (strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0)) return 1;
+  return asked && strcmp(asked, "dummy") == 0 && strcmp(driver, "dummy") == 0;
+}
+
 // The video driver in use, or the one that would be used.
 int HeadlessDriver(void) {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : getenv("SDL_VIDEODRIVER");
@@ -285,12 +301,13 @@ int SysStart(void) {
     return 0;
   }
   CharInitCodes();
-  if (AcquireInstanceLock() != 0) {
+  if (!DisplayWanted() || AcquireInstanceLock() != 0) {
     SysApiUnlock();
     return -1;
   }
   Sdl.quitSeen = 0;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0 ||
+      !WindowlessAllowed(SDL_GetCurrentVideoDriver())) {
     TearDown();
     SysApiUnlock();
     return -1;

@@ -101,18 +101,33 @@ TEST(SdlSys, ASecondCopyIsRefusedWhileTheFirstRuns) {
 
 TEST(SdlSys, AStartWithoutAUsableDisplayFails) {
   std::u16string caption = UniqueCaption("nodisplay");
-  auto start = [&] {
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    SysSetWindowCaption(caption.c_str());
-    int answer = SysStart();
-    SysEnd();
-    SysEnd();  // twice is safe
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    int again = SysStart();  // the failed start left no lock behind
-    SysEnd();
-    return answer == -1 && again == 0 ? 0 : 1;
+  // null: unset. Without a display only the dummy driver, asked for by
+  // name, starts without a window.
+  struct Case {
+    const char* driver;
+    const char* display;
+    int answer;
+  } cases[] = {
+      {nullptr, nullptr, -1},      // nothing to show a window on
+      {"offscreen", nullptr, -1},  // a window no one sees
+      {"no-such-driver", nullptr, -1}, {"x11", nullptr, -1}, {"dummy", nullptr, 0},
   };
-  EXPECT_EQ(InChild(start), 0);
+  for (const Case& c : cases) {
+    auto start = [&] {
+      unsetenv("WAYLAND_DISPLAY");
+      c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+      c.driver ? setenv("SDL_VIDEODRIVER", c.driver, 1) : unsetenv("SDL_VIDEODRIVER");
+      SysSetWindowCaption(caption.c_str());
+      int answer = SysStart();
+      SysEnd();
+      SysEnd();  // twice is safe
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      int again = SysStart();  // a failed start left no lock behind
+      SysEnd();
+      return answer == c.answer && again == 0 ? 0 : 1;
+    };
+    EXPECT_EQ(InChild(start), 0) << (c.driver ? c.driver : "no driver");
+  }
 }
 
 TEST(SdlSys, TheLockFileIsPrivateAndNamedAfterTheCaption) {
