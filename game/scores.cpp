@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "game/reports.h"
@@ -61,12 +62,13 @@ static void DecodeTable(const uint8_t in[TableBytes]) {
 
 // Reads what the file still has into the buffer; the rest of the buffer
 // keeps what it held.
-static void ReadAvailable(FILE* file, uint8_t* buffer, size_t bytes) {
+static void ReadAvailable(int fd, uint8_t* buffer, size_t bytes) {
   size_t got = 0;
   while (got < bytes) {
-    size_t n = fread(buffer + got, 1, bytes - got, file);
-    if (n == 0) break;
-    got += n;
+    ssize_t n = read(fd, buffer + got, bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
 }
 
@@ -76,35 +78,51 @@ void LoadOrCreateSave(void) {
   uint8_t version[2];
   PutLittle(version, SaveVersion, 2);
 
-  FILE* file = fopen(SaveFileName, "rb+");
-  if (file == nullptr) {
-    // Only a file that is not there is created; one that exists but cannot
-    // be opened for reading and writing is never replaced.
+  // Only a file that is not there is created; one that exists but cannot
+  // be opened for reading and writing is never replaced. A folder, FIFO or
+  // device of that name is no save file: it is refused without being opened
+  // (or, should one take the file's place meanwhile, without a read that
+  // could wait for ever).
+  struct stat info;
+  if (stat(SaveFileName, &info) != 0) {
     if (errno == ENOENT) {
       WriteSaveFile();
       return;
     }
     FailSaveWrite();
   }
+  if (!S_ISREG(info.st_mode)) FailSaveRead(0);
+  int fd = open(SaveFileName, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      WriteSaveFile();
+      return;
+    }
+    FailSaveWrite();
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    FailSaveRead(0);
+  }
 
   // A short file leaves the prepared values in place, so an empty file loads
   // as an empty table.
-  ReadAvailable(file, magic, sizeof(magic));
+  ReadAvailable(fd, magic, sizeof(magic));
   if (memcmp(magic, SaveMagic, sizeof(magic)) != 0) {
-    fclose(file);
+    close(fd);
     FailSaveRead(0);
   }
-  ReadAvailable(file, version, sizeof(version));
+  ReadAvailable(fd, version, sizeof(version));
   uint16_t v = static_cast<uint16_t>(GetLittle(version, 2));
   if (static_cast<uint16_t>(v - 0x0100) > 0x11) {
-    fclose(file);
+    close(fd);
     FailSaveRead(1);
   }
   uint8_t table[TableBytes];
   EncodeTable(table);
-  ReadAvailable(file, table, sizeof(table));
+  ReadAvailable(fd, table, sizeof(table));
   DecodeTable(table);
-  fclose(file);
+  close(fd);
 }
 
 static int WriteAll(int fd, const uint8_t* data, size_t bytes) {

@@ -10,7 +10,9 @@
 #pragma once
 
 // Loads the table, or creates the file when there is none. Returns only on
-// success; a refused or unwritable file ends the program with its report.
+// success; a refused or unwritable file ends the program with its report,
+// and so does a folder, FIFO or device named save.dat (the read report,
+// without waiting on it).
 void LoadOrCreateSave(void);
 // Enters Score into the column of CurrentGameMode when it beats a place, then
 // writes the file; otherwise changes nothing.

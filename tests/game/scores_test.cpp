@@ -4,6 +4,8 @@
 // file.
 #include "game/scores.h"
 
+#include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -12,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/state.h"
 #include "platform/fake/fake.h"
@@ -71,6 +75,40 @@ bool SameTable(const ScoreTableRecord& a, const ScoreTableRecord& b) {
   return FileOf(a) == FileOf(b);
 }
 
+// The names in a folder, sorted, "." and ".." left out.
+std::vector<std::string> Names(const char* folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return names;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// In a death test's child: from here on the process is an ordinary player
+// who owns the working folder and what it holds, so permission bits hold it
+// back even when the suite runs as root.
+void BecomePlayer() {
+  if (geteuid() != 0) return;
+  const uid_t nobody = 65534;
+  if (chown(".", nobody, nobody) != 0) exit(90);
+  for (const std::string& name : Names(".")) {
+    if (lchown(name.c_str(), nobody, nobody) != 0) exit(91);
+  }
+  if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) exit(92);
+}
+
+// The inode and mode of a path (not followed when it is a link).
+struct stat StatOf(const char* path, bool follow = true) {
+  struct stat info {};
+  if ((follow ? stat(path, &info) : lstat(path, &info)) != 0) info.st_ino = 0;
+  return info;
+}
+
 // Run inside SysEnd while the library is started (the file layer's end
 // hook), so a death test's output shows that its report ended the library.
 void NoteLibraryEnd() {
@@ -115,7 +153,10 @@ TEST_F(ScoresTest, AMissingFileIsCreatedWithAnEmptyTable) {
   std::string file = ReadFile("save.dat");
   ASSERT_EQ(file.size(), 970u);
   EXPECT_EQ(file, "SAVEZBG0\x11\x01" + std::string(960, '\0'));
-  EXPECT_EQ(ReadFile("save.dat.tmp"), "<none>");
+  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "no temporary file is left";
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(StatOf("save.dat").st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(ScoresTest, AcceptedFilesLoadAsStoredAndAreNotRewritten) {
@@ -162,12 +203,52 @@ TEST_F(ScoresTest, RefusedFilesEndTheProgramWithTheirReport) {
   }
 }
 
-TEST_F(ScoresTest, AnExistingSaveThatCannotBeOpenedIsNeverReplaced) {
-  ASSERT_EQ(mkdir("save.dat", 0755), 0);
-  EXPECT_EXIT({ LoadOrCreateSave(); }, ::testing::ExitedWithCode(255), WriteFailed);
-  struct stat info;
-  ASSERT_EQ(stat("save.dat", &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
+// A folder, FIFO or device named save.dat is no save file: the read report,
+// at once (a read that waited for a writer would hang the loading screen),
+// and the thing itself is left as it was.
+TEST_F(ScoresTest, ASaveThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    mode_t type;
+  } cases[] = {
+      {"a folder", [] { ASSERT_EQ(mkdir("save.dat", 0755), 0); }, S_IFDIR},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("save.dat", 0644), 0); }, S_IFIFO},
+      {"a read-only FIFO", [] { ASSERT_EQ(mkfifo("save.dat", 0444), 0); }, S_IFIFO},
+      {"a link to a device", [] { ASSERT_EQ(symlink("/dev/zero", "save.dat"), 0); }, S_IFCHR},
+      {"a link to a FIFO",
+       [] {
+         ASSERT_EQ(mkfifo("pipe", 0644), 0);
+         ASSERT_EQ(symlink("pipe", "save.dat"), 0);
+       },
+       S_IFIFO},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    EXPECT_EXIT(
+        {
+          alarm(10);  // a wait is a failure, not a hang
+          LoadOrCreateSave();
+        },
+        ::testing::ExitedWithCode(255), ReadRefusedMagic)
+        << c.what;
+    EXPECT_EQ(StatOf("save.dat").st_mode & S_IFMT, c.type) << c.what;
+    ASSERT_EQ(system("rm -rf save.dat pipe"), 0);
+  }
+}
+
+// A save.dat that exists but may not be written is never replaced.
+TEST_F(ScoresTest, AReadOnlySaveEndsInTheWriteReport) {
+  const std::string before = FileOf(SampleTable());
+  WriteFile("save.dat", before);
+  ASSERT_EQ(chmod("save.dat", 0444), 0);
+  EXPECT_EXIT(
+      {
+        BecomePlayer();
+        LoadOrCreateSave();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EQ(ReadFile("save.dat"), before);
 }
 
 TEST_F(ScoresTest, AScoreEntersAtItsPlaceAndOnlyItsModeChanges) {
@@ -258,7 +339,7 @@ TEST_F(ScoresTest, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
       },
       ::testing::ExitedWithCode(255), WriteFailed);
   EXPECT_EQ(ReadFile("save.dat"), before);
-  EXPECT_EQ(ReadFile("save.dat.tmp"), "<none>");
+  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
 }
 
 TEST_F(ScoresTest, AReadOnlyFolderKeepsTheOldFileWhole) {
