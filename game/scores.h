@@ -17,7 +17,12 @@ void LoadOrCreateSave(void);
 // Enters Score into the column of CurrentGameMode when it beats a place, then
 // writes the file; otherwise changes nothing.
 void RecordScore(void);
-// Writes the whole file anew: to a temporary file beside it, every write
-// checked and flushed to disk, then renamed over save.dat, so a failure
-// keeps the old file whole. A failure ends the program with its report.
+// Writes the whole file anew: to a temporary file of a name of its own
+// beside it, every write checked and flushed to disk, given the old file's
+// mode, then renamed over save.dat, so a failure keeps the old file whole
+// and removes the temporary one. A save.dat that is a symbolic link is
+// written where the link leads, and stays a link. When the folder takes no
+// new file (no permission, read-only) but save.dat may be written, all of it
+// is written over save.dat in place, then flushed. When neither way works
+// the program ends with its report.
 void WriteSaveFile(void);

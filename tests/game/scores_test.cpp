@@ -342,15 +342,117 @@ TEST_F(ScoresTest, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
   EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
 }
 
-TEST_F(ScoresTest, AReadOnlyFolderKeepsTheOldFileWhole) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back root";
+// Written anew beside the old file under a name of its own (a stale
+// temporary file of an earlier run is no obstacle), with the old file's
+// mode; a save.dat that is a link is written where the link leads and stays
+// a link.
+TEST_F(ScoresTest, TheWriteKeepsTheFilesModeAndItsLinks) {
   const std::string before = FileOf(SampleTable());
-  WriteFile("save.dat", before);
+  ASSERT_EQ(mkdir("keep", 0755), 0);
+  struct Case {
+    const char* what;
+    const char* link;    // what save.dat links to; null: save.dat is the file
+    const char* target;  // the file written
+    mode_t mode;
+  } cases[] = {
+      {"a plain file of mode 0640", nullptr, "save.dat", 0640},
+      {"a plain file of mode 0604", nullptr, "save.dat", 0604},
+      {"a link into another folder", "keep/real.dat", "keep/real.dat", 0644},
+      {"a link to a link", "chain", "keep/real.dat", 0600},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(system("rm -rf save.dat chain keep/*"), 0);
+    WriteFile(c.target, before);
+    ASSERT_EQ(chmod(c.target, c.mode), 0);
+    if (c.link) {
+      ASSERT_EQ(symlink(c.link, "save.dat"), 0);
+      ASSERT_EQ(symlink("keep/real.dat", "chain"), 0);
+    }
+    WriteFile("save.dat.tmp", "stale");
+    WriteFile((std::string(c.target) + ".tmp-AAAAAAAA").c_str(), "stale");
+    ino_t old = StatOf(c.target).st_ino;
+    ScoreTable = SampleTable();
+    Score = int64_t(1) << 50;
+    LoadOrCreateSave();
+    RecordScore();
+    EXPECT_EQ(ReadFile(c.target), FileOf(ScoreTable)) << c.what;
+    EXPECT_NE(StatOf(c.target).st_ino, old) << c.what << ": replaced whole, not written over";
+    EXPECT_EQ(StatOf(c.target).st_mode & 07777, c.mode) << c.what;
+    EXPECT_EQ(S_ISLNK(StatOf("save.dat", false).st_mode), c.link != nullptr) << c.what;
+    // Another run's temporary files are not touched.
+    EXPECT_EQ(ReadFile("save.dat.tmp"), "stale") << c.what;
+    EXPECT_EQ(ReadFile((std::string(c.target) + ".tmp-AAAAAAAA").c_str()), "stale") << c.what;
+    ASSERT_EQ(system("rm -f save.dat.tmp keep/*.tmp-AAAAAAAA save.dat.tmp-AAAAAAAA"), 0);
+    std::vector<std::string> expected = {"keep", "save.dat"};
+    if (c.link) expected = {"real.dat"};
+    EXPECT_EQ(Names(c.link ? "keep" : "."), expected) << c.what << ": no temporary file is left";
+  }
+  // A link that leads nowhere yet: the file is made where it leads.
+  ASSERT_EQ(system("rm -rf save.dat chain keep/*"), 0);
+  ASSERT_EQ(symlink("keep/new.dat", "save.dat"), 0);
+  ScoreTable = {};
+  LoadOrCreateSave();
+  EXPECT_EQ(ReadFile("keep/new.dat"), FileOf(ScoreTableRecord{}));
+  EXPECT_TRUE(S_ISLNK(StatOf("save.dat", false).st_mode));
+}
+
+// A folder that takes no new file (a shared installation) but holds a
+// save.dat the player may write: the score is kept, written over save.dat
+// in place. Only when save.dat may not be written either, or is not there,
+// comes the write report.
+TEST_F(ScoresTest, AFolderThatTakesNoNewFileHasSaveDatRewrittenInPlace) {
+  const std::string before = FileOf(SampleTable());
+  WriteFile("save.dat", before + "trailing bytes");
+  ino_t old = StatOf("save.dat").st_ino;
   ScoreTable = SampleTable();
   Score = int64_t(1) << 50;
   ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EXIT({ RecordScore(); }, ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EXIT(
+      {
+        BecomePlayer();
+        LoadOrCreateSave();
+        RecordScore();
+        exit(ScoreTable.scores[0][Easy] == Score ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ScoreTableRecord expected = SampleTable();
+  for (int q = 9; q > 0; q--) expected.scores[q][Easy] = expected.scores[q - 1][Easy];
+  for (int q = 9; q > 0; q--) expected.times[q][Easy] = expected.times[q - 1][Easy];
+  expected.scores[0][Easy] = Score;
+  std::string after = ReadFile("save.dat");
+  ASSERT_EQ(after.size(), 970u) << "all of it, and nothing of the old file beyond it";
+  expected.times[0][Easy] = ScoreTime{};
+  std::string expectedFile = FileOf(expected);
+  EXPECT_EQ(after.substr(0, 250), expectedFile.substr(0, 250));
+  EXPECT_EQ(after.substr(250 + 24), expectedFile.substr(250 + 24)) << "every place but the new one's time";
+  EXPECT_EQ(StatOf("save.dat").st_ino, old);
+  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"});
+
+  // Neither way open: the report, and the file as it was.
+  ASSERT_EQ(chmod(".", 0755), 0);
+  WriteFile("save.dat", before);
+  ASSERT_EQ(chmod("save.dat", 0444), 0);
+  ASSERT_EQ(chmod(".", 0555), 0);
+  ScoreTable = SampleTable();
+  EXPECT_EXIT(
+      {
+        BecomePlayer();
+        RecordScore();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
   EXPECT_EQ(ReadFile("save.dat"), before);
+
+  // No save.dat to write over: it cannot be created.
+  ASSERT_EQ(chmod(".", 0755), 0);
+  ASSERT_EQ(unlink("save.dat"), 0);
+  ASSERT_EQ(chmod(".", 0555), 0);
+  EXPECT_EXIT(
+      {
+        BecomePlayer();
+        LoadOrCreateSave();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EQ(Names("."), std::vector<std::string>{});
 }
 
 }  // namespace
