@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,6 +48,9 @@ int instanceFd = -1;
 // ---------------------------------------------------------------------------
 // Single instance: an advisory lock on a file named after the caption. The
 // lock belongs to the open file, so it goes with the process however it ends.
+// The file lives in the user's runtime folder; without a usable one, in a
+// folder of the user's own in the temporary folder, never in the shared
+// folder itself, where another user could make the file first and hold it.
 // ---------------------------------------------------------------------------
 
 std::string LockFileName(void) {
@@ -60,24 +64,45 @@ std::string LockFileName(void) {
   return name;
 }
 
-int OpenLockFile(const std::string& path) {
-  return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+int OpenLockFile(int folder, const std::string& path) {
+  return openat(folder, path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// The user's own folder zumbelo-<uid> in the temporary folder, made with
+// mode 0700 when it is not there: an open descriptor, or -1 when it is not
+// to be trusted (a symbolic link, another user's, writable by others).
+int OpenPrivateFolder(void) {
+  const char* tmp = getenv("TMPDIR");
+  std::string path =
+      std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zumbelo-" + std::to_string(geteuid());
+  mkdir(path.c_str(), 0700);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // 0 when this is the only running copy (or the lock cannot be made at all),
 // -1 when another copy holds the lock.
 int AcquireInstanceLock(void) {
-  std::string name = LockFileName();
+  std::string name = LockFileName() + ".lock";
   int fd = -1;
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') fd = OpenLockFile(std::string(runtime) + "/" + name + ".lock");
+  if (runtime && runtime[0] == '/') fd = OpenLockFile(AT_FDCWD, std::string(runtime) + "/" + name);
   if (fd < 0) {
-    const char* tmp = getenv("TMPDIR");
-    std::string dir = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    fd = OpenLockFile(dir + "/" + name + "-" + std::to_string(getuid()) + ".lock");
+    int folder = OpenPrivateFolder();
+    if (folder >= 0) {
+      fd = OpenLockFile(folder, name);
+      close(folder);
+    }
   }
-  // A lock file that cannot be opened (a symbolic link in its place, no
-  // writable folder) must not keep the game from starting.
+  // A lock file that cannot be made (a folder that is not to be trusted, a
+  // symbolic link in the file's place, nowhere to write) must not keep the
+  // game from starting: it then runs without one.
   if (fd < 0) return 0;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int refused = errno == EWOULDBLOCK;

@@ -144,19 +144,109 @@ TEST(SdlSys, TheLockFileIsPrivateAndNamedAfterTheCaption) {
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   SysEnd();
-  // Without one, in the temporary folder with the user id in the name.
-  unsetenv("XDG_RUNTIME_DIR");
+  // Without a usable one (unset, or a folder that is not there), in a folder
+  // of the user's own, made private, in the temporary folder.
+  std::string own = dir + "/zumbelo-" + std::to_string(geteuid());
+  std::string fallback = own + "/" + caption + ".lock";
   setenv("TMPDIR", dir.c_str(), 1);
-  std::string fallback = dir + "/" + caption + "-" + std::to_string(getuid()) + ".lock";
-  ASSERT_EQ(SysStart(), 0) << SDL_GetError();
-  EXPECT_EQ(lstat(fallback.c_str(), &info), 0);
-  SysEnd();
+  for (const char* runtime : {static_cast<const char*>(nullptr), "/no/such/folder"}) {
+    runtime ? setenv("XDG_RUNTIME_DIR", runtime, 1) : unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(SysStart(), 0) << SDL_GetError();
+    ASSERT_EQ(lstat(own.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(lstat(fallback.c_str(), &info), 0);
+    SysEnd();
+  }
   // A symbolic link in the lock file's place is not followed.
   unlink(fallback.c_str());
   ASSERT_EQ(symlink((dir + "/target").c_str(), fallback.c_str()), 0);
   EXPECT_EQ(SysStart(), 0);
   SysEnd();
   EXPECT_NE(access((dir + "/target").c_str(), F_OK), 0);
+  unsetenv("TMPDIR");
+  if (!saved.empty()) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// The folder of the user's own is used only when it is a folder, not a
+// link, owned by the user and writable by no one else. Another one is
+// passed over: the game then starts without a lock (so no other user can
+// keep it from starting) and leaves nothing in that folder.
+TEST(SdlSys, ALockFolderThatIsNotTheUsersOwnIsPassedOver) {
+  std::u16string caption = UniqueCaption("lockfolder");
+  char pattern[] = "/tmp/zumbelo-lockfolder-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern, own = dir + "/zumbelo-" + std::to_string(geteuid());
+  const std::string elsewhere = dir + "/elsewhere";
+  std::string saved = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", dir.c_str(), 1);
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& own, const std::string& elsewhere);
+    bool used;
+    bool needsRoot;
+  } cases[] = {
+      {"the user's own", [](const std::string&, const std::string&) {}, true, false},
+      {"a symbolic link to a folder",
+       [](const std::string& own, const std::string& elsewhere) {
+         ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
+       },
+       false, false},
+      {"writable by everyone",
+       [](const std::string& own, const std::string&) {
+         ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(own.c_str(), 01777), 0);
+       },
+       false, false},
+      {"another user's",
+       [](const std::string& own, const std::string&) {
+         ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+         ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && geteuid() != 0) continue;  // only root gives folders away
+    std::filesystem::remove_all(own);
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    c.make(own, elsewhere);
+    // A first copy runs until told to end; a second one starts meanwhile.
+    int started[2], finish[2];
+    ASSERT_EQ(pipe(started), 0);
+    ASSERT_EQ(pipe(finish), 0);
+    pid_t first = fork();
+    if (first == 0) {
+      SysSetWindowCaption(caption.c_str());
+      char result = SysStart() == 0 ? 'y' : 'n';
+      (void)!write(started[1], &result, 1);
+      char go;
+      (void)!read(finish[0], &go, 1);
+      SysEnd();
+      _exit(0);
+    }
+    char result = 0;
+    ASSERT_EQ(read(started[0], &result, 1), 1);
+    EXPECT_EQ(result, 'y') << c.what << ": the game starts";
+    auto second = [&] {
+      SysSetWindowCaption(caption.c_str());
+      int answer = SysStart();
+      SysEnd();
+      return answer == 0 ? 0 : 1;
+    };
+    // Used: the second copy is refused. Passed over: it starts too.
+    EXPECT_EQ(InChild(second), c.used ? 1 : 0) << c.what;
+    ASSERT_EQ(write(finish[1], "x", 1), 1);
+    int status = 0;
+    waitpid(first, &status, 0);
+    for (int fd : {started[0], started[1], finish[0], finish[1]}) close(fd);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.what;
+    if (!c.used && !std::filesystem::is_symlink(own)) {
+      EXPECT_TRUE(std::filesystem::is_empty(own)) << c.what;
+    }
+  }
   unsetenv("TMPDIR");
   if (!saved.empty()) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   std::filesystem::remove_all(dir);
