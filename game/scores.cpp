@@ -15,7 +15,10 @@
 #include "game/state.h"
 #include "platform/platform.h"
 
-static const char SaveFileName[] = "save.dat";
+// The file the table is kept in; SaveFileKept is 0 once a tool asked for
+// none.
+static char SaveFileName[4096] = "save.dat";
+static int SaveFileKept = 1;
 static const uint8_t SaveMagic[8] = {'S', 'A', 'V', 'E', 'Z', 'B', 'G', '0'};
 static const uint16_t SaveVersion = 0x0111;
 constexpr int TableBytes = 960;
@@ -74,7 +77,20 @@ static void ReadAvailable(int fd, uint8_t* buffer, size_t bytes) {
   }
 }
 
+int SetSaveFile(const char* path) {
+  if (path == nullptr) {
+    SaveFileKept = 0;
+    return 0;
+  }
+  size_t length = strlen(path);
+  if (length == 0 || length >= sizeof(SaveFileName)) return -1;
+  memcpy(SaveFileName, path, length + 1);
+  SaveFileKept = 1;
+  return 0;
+}
+
 void LoadOrCreateSave(void) {
+  if (SaveFileKept == 0) return;
   uint8_t magic[8];
   memcpy(magic, SaveMagic, sizeof(magic));
   uint8_t version[2];
@@ -241,6 +257,7 @@ static int RewriteInPlace(const std::string& target, const uint8_t* data) {
 }
 
 void WriteSaveFile(void) {
+  if (SaveFileKept == 0) return;
   uint8_t data[SaveBytes];
   memcpy(data, SaveMagic, 8);
   PutLittle(data + 8, SaveVersion, 2);

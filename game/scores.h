@@ -9,6 +9,13 @@
 // place p, mode m at 250 + 4 (6 (3p + m) + f)).
 #pragma once
 
+// Names the file the table is kept in instead of "save.dat" in the working
+// directory (the temporary file goes beside it), or none (nullptr): the
+// table is then neither read nor written. For tools that play games
+// without touching a player's rankings; the game itself never calls it.
+// 0, or -1 for an empty name or one too long to keep.
+int SetSaveFile(const char* path);
+
 // Loads the table, or creates the file when there is none. Returns only on
 // success; a refused or unwritable file ends the program with its report,
 // and so does a folder, FIFO or device named save.dat (the read report,

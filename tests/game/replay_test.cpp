@@ -1,8 +1,9 @@
 // Whole games through the replay core: a small key script per mode, played
 // from the new game to the ranking, gives the recorded frame count, final
 // score and board, and the same again when it is played a second time in the
-// same process. Also the script reader and the tool's exit status for a
-// malformed script.
+// same process. Also the script reader, the tool's exit status for a wrong
+// call, and the tool leaving the game directory alone: it writes a save file
+// only where it is told to.
 #include "tools/replay/replay.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -43,7 +46,24 @@ std::string ReplayDir() {
   return root + "/tests/game/replays/";
 }
 
-// Each test runs in a fresh folder laid out like the game's: one animal set.
+// The replay tool of this build. The test fails, not skips, without it:
+// building the test builds the tool.
+std::string ToolPath() {
+  const char* binary = getenv("ZUMBELO_BINARY_DIR");
+  return std::string(binary != nullptr ? binary : "") + "/tools/replay/zumbelo-replay";
+}
+
+// Every file and folder under root with its bytes (folders with none).
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    files[entry.path().string()] = entry.is_regular_file() ? ReadText(entry.path().string()) : "<folder>";
+  }
+  return files;
+}
+
+// Each test runs in a fresh folder "game" laid out like the game's
+// directory, with one animal set, and works in it.
 class ReplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,7 +71,9 @@ class ReplayTest : public ::testing::Test {
     char pattern[] = "/tmp/zumbelo-replay-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    game_ = dir_ + "/game";
+    ASSERT_EQ(mkdir(game_.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(game_.c_str()), 0);
     ASSERT_EQ(mkdir("Animal", 0755), 0);
     ASSERT_EQ(mkdir("Animal/zoo", 0755), 0);
     // "zoo" CR LF "Zoo" CR LF in UTF-16 little-endian after the mark.
@@ -68,6 +90,7 @@ class ReplayTest : public ::testing::Test {
   }
   char home_[4096];
   std::string dir_;
+  std::string game_;
 };
 
 TEST_F(ReplayTest, EachModesScriptPlaysToTheRecordedEndTwice) {
@@ -79,16 +102,18 @@ TEST_F(ReplayTest, EachModesScriptPlaysToTheRecordedEndTwice) {
     std::string expected = ReadText(ReplayDir() + mode + ".out");
     ASSERT_FALSE(expected.empty());
 
-    ReplayResult first = RunReplay(ParseReplayMode(mode), steps);
+    ReplayResult first;
+    ASSERT_EQ(RunReplay(ParseReplayMode(mode), steps, "scores.dat", &first), 0);
     EXPECT_EQ(FormatReplayResult(first), expected);
     // The game ended and the ranking was reached; the score was recorded.
     EXPECT_EQ(first.phase, GameOver);
     EXPECT_EQ(first.scene, Menus);
     EXPECT_EQ(ScoreTable.scores[0][ParseReplayMode(mode)], first.score);
 
-    ReplayResult second = RunReplay(ParseReplayMode(mode), steps);
+    ReplayResult second;
+    ASSERT_EQ(RunReplay(ParseReplayMode(mode), steps, "scores.dat", &second), 0);
     EXPECT_EQ(FormatReplayResult(second), expected);
-    // The second game found the first one's score in save.dat.
+    // The second game found the first one's score in the save file.
     EXPECT_EQ(ScoreTable.scores[1][ParseReplayMode(mode)], first.score);
   }
 }
@@ -112,7 +137,8 @@ TEST_F(ReplayTest, FirstEasyPairTurnedBelowAboveTheStartRows) {
     std::vector<ReplayStep> steps;
     std::string error;
     ASSERT_EQ(ParseReplayScript(c.script, &steps, &error), 0) << error;
-    ReplayResult result = RunReplay(Easy, steps);
+    ReplayResult result;
+    ASSERT_EQ(RunReplay(Easy, steps, nullptr, &result), 0);
     EXPECT_EQ(result.phase, Falling);  // the turn has ended: the next pair waits
     int pieces = 0;
     for (int row = 0; row < 13; row++) {
@@ -150,13 +176,9 @@ TEST_F(ReplayTest, ScriptReaderTakesStepsCommentsAndBlankLines) {
   }
 }
 
-TEST_F(ReplayTest, ToolRefusesAMalformedScriptWithStatusTwo) {
-  // The build tree from the environment, else two folders above this
-  // test's working folder (build/tests/game).
-  const char* binary = getenv("ZUMBELO_BINARY_DIR");
-  std::string tool = (binary != nullptr ? std::string(binary) : std::string(home_) + "/../..") +
-                     "/tools/replay/zumbelo-replay";
-  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "zumbelo-replay not built";
+TEST_F(ReplayTest, ToolRefusesAWrongCallWithStatusTwo) {
+  std::string tool = ToolPath();
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   WriteFile("bad.txt", "10 Left\n5 Jump\n");
   WriteFile("good.txt", "1 -\n");
   struct Case {
@@ -167,6 +189,11 @@ TEST_F(ReplayTest, ToolRefusesAMalformedScriptWithStatusTwo) {
                         {"easy missing.txt", 2},
                         {"medium good.txt", 2},
                         {"easy", 2},
+                        {"--game-dir missing easy good.txt", 2},
+                        {"--save '' easy good.txt", 2},
+                        {"--fast easy good.txt", 2},
+                        {"easy good.txt --save", 2},
+                        {"--save", 2},
                         {"easy good.txt", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -180,6 +207,62 @@ TEST_F(ReplayTest, ToolRefusesAMalformedScriptWithStatusTwo) {
   // One frame of the first countdown: nothing has moved yet.
   std::string start = "frames 1\nscore 0\nphase 0\nspouts 0\nscene 3\n";
   EXPECT_EQ(ReadText("out.txt").substr(0, start.size()), start);
+}
+
+// The recorded Easy game ends in a ranking entry. Played from the game
+// directory or from elsewhere with --game-dir, it leaves the game directory
+// as it was; with --save its score goes to the named file alone.
+TEST_F(ReplayTest, ToolWritesNoFileButTheSaveFileItIsGiven) {
+  std::string tool = ToolPath();
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  std::string caller = dir_ + "/caller";
+  ASSERT_EQ(mkdir(caller.c_str(), 0755), 0);
+  std::string script = ReplayDir() + "easy.txt";
+  std::string expected = ReadText(ReplayDir() + "easy.out");
+  int64_t score = std::stoll(expected.substr(expected.find("score ") + 6));
+  ASSERT_GT(score, 0);
+  const std::map<std::string, std::string> game = Snapshot(game_);
+
+  struct Case {
+    const char* name;
+    std::string folder, arguments;
+    std::string save;  // the file the score goes to, or none
+  };
+  const Case cases[] = {
+      {"in the game directory", game_, "easy '" + script + "'", ""},
+      {"from elsewhere", caller, "--game-dir '" + game_ + "' easy '" + script + "'", ""},
+      {"a save file named from elsewhere", caller,
+       "--game-dir '" + game_ + "' --save scores.dat easy '" + script + "'", caller + "/scores.dat"},
+      {"a save file named in the game directory", caller,
+       "--save '" + game_ + "/save.dat' --game-dir '" + game_ + "' easy '" + script + "'",
+       game_ + "/save.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = "cd '" + c.folder + "' && '" + tool + "' " + c.arguments + " > '" + dir_ +
+                          "/out.txt' 2> '" + dir_ + "/err.txt'";
+    int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadText(dir_ + "/err.txt");
+    EXPECT_EQ(ReadText(dir_ + "/out.txt"), expected);
+
+    std::map<std::string, std::string> want = game;
+    std::map<std::string, std::string> wantCaller;
+    std::string saved;
+    if (!c.save.empty()) {
+      saved = ReadText(c.save);
+      (c.save.rfind(game_, 0) == 0 ? want : wantCaller)[c.save] = saved;
+    }
+    EXPECT_EQ(Snapshot(game_), want);
+    EXPECT_EQ(Snapshot(caller), wantCaller);
+    if (c.save.empty()) continue;
+    // The file holds the game's score at the first place of Easy.
+    ASSERT_EQ(saved.size(), 970u);
+    int64_t first = 0;
+    for (int i = 7; i >= 0; i--) first = first << 8 | static_cast<uint8_t>(saved[10 + i]);
+    EXPECT_EQ(first, score);
+    ASSERT_EQ(unlink(c.save.c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ static void ResetCarriedState(void) {
   BackgroundImage = 0;
 }
 
-ReplayResult RunReplay(int32_t mode, const std::vector<ReplayStep>& steps) {
+int RunReplay(int32_t mode, const std::vector<ReplayStep>& steps, const char* saveFile, ReplayResult* out) {
+  if (SetSaveFile(saveFile) != 0) return -1;
   FakeReset();
   ResetCarriedState();
   SysApiLock();
@@ -191,7 +192,8 @@ ReplayResult RunReplay(int32_t mode, const std::vector<ReplayStep>& steps) {
   result.scene = CurrentScene;
   memcpy(result.board, Board, sizeof(result.board));
   SysEnd();
-  return result;
+  *out = result;
+  return 0;
 }
 
 std::string FormatReplayResult(const ReplayResult& result) {

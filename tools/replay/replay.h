@@ -35,10 +35,13 @@ int32_t ParseReplayMode(const char* name);
 int ParseReplayScript(const std::string& text, std::vector<ReplayStep>* steps, std::string* error);
 // Reads a script file; 0, or -1 with a message in *error.
 int LoadReplayScript(const char* path, std::vector<ReplayStep>* steps, std::string* error);
-// Plays the script in the working directory, which must hold the game's
-// "Animal/list.txt" with at least one set (set 0 is played) and may hold
-// "save.dat" (loaded first, and written when the game over enters a score).
-ReplayResult RunReplay(int32_t mode, const std::vector<ReplayStep>& steps);
+// Plays the script with the game's files of the working directory, which
+// must hold "Animal/list.txt" with at least one set (set 0 is played). The
+// rankings come from saveFile (loaded first, created when absent, written
+// when the game over enters a score); with none (nullptr) they start empty
+// and no file is read or written. 0 with the outcome in *result, or -1 when
+// the save file's name is refused (empty or too long).
+int RunReplay(int32_t mode, const std::vector<ReplayStep>& steps, const char* saveFile, ReplayResult* result);
 // The outcome as printed: frames, score, phase, spouts and scene lines, then
 // the 13 board rows as 12 lowercase hex digits each.
 std::string FormatReplayResult(const ReplayResult& result);
