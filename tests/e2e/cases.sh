@@ -9,7 +9,6 @@ here=$(cd "${0%/*}" && pwd)
 
 HIGHLIGHT=80,200,255
 GOLD=252,176,63
-FADE_WAIT=1.2 # a fade-out, the switch and most of the fade-in
 
 # Items of the main menu, the mode and the ranking menus: MediumFont lines
 # from y 300 in steps of 50.
@@ -20,26 +19,39 @@ expect_highlight() {
   expect_colour_in "$name" $(item_rect "$item") "$HIGHLIGHT" 100
 }
 
-# Pauses the game: Tab is taken only while no new pair waits at its spawn,
-# so it is pressed again until the pause texts show ("一時停止中" in white
-# over the well).
+# Pauses the game. Tab is taken only while no new pair waits at its spawn,
+# so it is sent while a pair falls; when the pair lands first and the next
+# one's countdown takes the key, it is sent again to the next pair.
 pause_game() {
   local try
-  for try in 1 2 3 4 5 6 7 8; do
-    keys Tab
-    sleep 0.3
-    grab "$GAME_DIR/probe.png"
-    cp "$GAME_DIR/probe.png" "$E2E_SCREENS/.probe.png"
-    [ "$(count_colour .probe 60 370 590 95 255,255,255)" -gt 3000 ] && return 0
+  for try in 1 2 3 4 5; do
+    wait_until "falling pair to pause" "$WAIT" play_state_in falling
+    send_keys Tab
+    wait_until "pause, or the next pair's countdown" "$WAIT" play_state_in paused countdown
+    [ "$PLAY_STATE" = paused ] && return 0
   done
-  die "the game did not pause"
+  die "Tab was not taken while any of $try pairs fell"
+}
+
+# The paused game stands still: every picture for half a second is the one
+# the pause showed.
+expect_still() {
+  local paused=$PROBE_SUM start=${EPOCHREALTIME/./}
+  while [ $((${EPOCHREALTIME/./} - start)) -lt 500000 ]; do
+    look || die "no picture of the paused game"
+    [ "$PROBE_SUM" = "$paused" ] || {
+      fail "the paused game moved$(keep_probe)"
+      return
+    }
+    sleep 0.05
+  done
 }
 
 launch() {
   start_game
-  find_window 10 || die "no window"
+  wait_window
   focus
-  wait_title 20
+  wait_menu "title screen" 60
 }
 
 # The screen of a game in progress shows the mode's frame at its corners.
@@ -57,44 +69,37 @@ case_menus() {
   launch
   shot title
   expect_texture_at title "$E2E_ASSETS/texture/titlebackground.png" 5 600
-  keys Return
-  sleep 0.3
+  press Return
   shot main_menu
   expect_highlight main_menu 0
-  keys Down
-  sleep 0.2
+  press Down
   shot main_menu_ranking
   expect_highlight main_menu_ranking 1
-  keys Return
-  sleep 0.3
+  press Return
   shot ranking_menu
   expect_highlight ranking_menu 0
   local mode
   for mode in 0 1 2; do
     local names=(easy normal hard)
-    keys Return
-    sleep 0.3
+    press Return
     shot "ranking_${names[$mode]}_empty"
     # Place 1 in its gold: the heading, ten rows, "Enterキーで戻る".
     expect_colour_in "ranking_${names[$mode]}_empty" 200 258 880 30 "$GOLD" 100
-    keys Return
-    sleep 0.2
-    [ $mode -lt 2 ] && keys Down
+    press Return
+    [ $mode -lt 2 ] && press Down
   done
-  keys Down Return # 戻る: the main menu with ハイスコアランキング highlighted
-  sleep 0.3
+  press Down Return # 戻る: the main menu with ハイスコアランキング highlighted
   shot main_menu_back
   expect_highlight main_menu_back 1
-  keys Up Return
-  sleep 0.3
+  press Up Return
   shot animal_select
-  keys x # back to the main menu
-  sleep 0.3
+  press x # back to the main menu
   shot main_menu_from_animals
   expect_highlight main_menu_from_animals 0
   # おしまい
-  keys Down Down Return
-  wait_exit 5
+  press Down Down
+  send_keys Return
+  wait_exit
   expect_status 0 "ending from the main menu"
   [ -s "$GAME_DIR/save.dat" ] || fail "no save.dat after the run"
 }
@@ -104,59 +109,62 @@ case_menus() {
 case_play() {
   setup_game play
   launch
-  keys Return
-  sleep 0.2
+  press Return
   local set
   for set in 0 1 2; do
-    keys Return
-    sleep 0.3
-    for _ in $(seq 1 $set); do keys Down; done
-    keys Return
-    sleep 0.3
+    press Return
+    for _ in $(seq 1 $set); do press Down; done
+    press Return
     [ $set -eq 0 ] && shot mode_select
-    for _ in $(seq 1 $set); do keys Down; done
-    sleep 0.2
+    for _ in $(seq 1 $set); do press Down; done
     [ $set -eq 2 ] && shot mode_select_hard && expect_highlight mode_select_hard 2
-    keys Return
-    sleep 0.3
+    press Return
     [ $set -eq 0 ] && shot rules
-    keys Return
-    # Fade, then the first pair's countdown of one second.
-    sleep 2.2
-    keys Left Left z x x Right
-    [ $set -eq 0 ] && keys Left Left Left Left z
-    sleep 0.3
+    send_keys Return
+    wait_first_pair $((set + 1))
+    # Two steps left, a turn each way and back, one to the right. Hard's
+    # pair lands within a second and a half: a step and a turn.
+    steer Left "4 5"
+    if [ $set -eq 2 ]; then
+      steer z 4
+    else
+      steer Left "3 4"
+      steer z 3
+      steer x "3 4"
+      steer x 3
+      steer Right 4
+    fi
+    if [ $set -eq 0 ]; then
+      # To the left wall, where a fourth step left cannot move it, and a turn.
+      steer Left 3
+      steer Left 2
+      steer Left 1
+      steer Left 1
+      steer z "1 2"
+    fi
     shot "game_set${set}_mode${set}"
     expect_frame "game_set${set}_mode${set}" $((set + 1))
     if [ $set -eq 0 ]; then
-      # A drop: Down held for a moment.
-      xdotool keydown --window "$GAME_WIN" Down
-      sleep 0.6
-      xdotool keyup --window "$GAME_WIN" Down
-      sleep 1.0
+      # A drop: Down held until the pair has landed and the next one's
+      # countdown runs.
+      hold_key Down
+      wait_until "landing of the dropped pair" "$WAIT" play_state_in countdown
+      release_key Down
       pause_game
       shot pause
-      sleep 0.5
-      # Paused: the picture stands still.
-      grab "$GAME_DIR/still.png"
-      if [ "$(compare -metric AE "$E2E_SCREENS/pause.png" "$GAME_DIR/still.png" null: 2>&1)" != 0 ]; then
-        fail "the paused game moved"
-      fi
-      keys Tab # resume
-      sleep 0.5
+      expect_still
+      send_keys Tab # resume
+      wait_until "end of the pause" "$WAIT" play_state_in falling countdown
       shot game_resumed
     fi
     pause_game
-    keys p
-    sleep "$FADE_WAIT"
-    wait_title 5
+    send_keys p
+    wait_menu "title after quitting the game"
     [ $set -eq 0 ] && shot title_after_quit
-    running || die "the game ended while playing"
-    keys Return
-    sleep 0.2
+    press_after_fade Return
   done
-  keys Escape
-  wait_exit 5
+  send_keys Escape
+  wait_exit
   expect_status 0 "Escape on the main menu"
 }
 
@@ -169,43 +177,23 @@ case_game_over() {
   setup_game game_over
   launch
   # The empty Easy ranking first.
-  keys Return Down Return Return
-  sleep 0.3
+  press Return Down Return Return
   shot ranking_easy_before
   # Back to the main menu, then set 1 and Easy.
-  keys Return Down Down Down Return Up Return Return Return Return
-  # The fade and the first pair's countdown; Easy pairs fall slowly.
-  sleep 2.4
-  keys Left
-  sleep 0.2
-  xdotool keydown --window "$GAME_WIN" Down
-  local deadline=$((SECONDS + 70)) over=0 shotover=0
-  while [ $SECONDS -lt $deadline ]; do
-    running || die "the game ended during play"
-    sleep 0.5
-    grab "$GAME_DIR/probe.png"
-    # The ranking that follows the game over: place 1 in gold.
-    if [ "$(count_probe_gold)" -gt 100 ]; then
-      over=1
-      break
-    fi
-    # The game-over wait: the banner in white over the well, the next-pair
-    # box empty (as on the frame).
-    if [ $shotover -eq 0 ] && [ "$(count_colour .probe 60 370 590 95 255,255,255)" -gt 3000 ] &&
-      [ "$(compare -metric AE -fuzz 3% "$GAME_DIR/probe.png[120x55+760+405]" \
-        "$E2E_ASSETS/texture/frame1.png[120x55+760+405]" null: 2>&1)" -lt 100 ]; then
-      shotover=1
-      cp "$GAME_DIR/probe.png" "$E2E_SCREENS/game_over.png"
-      note "screenshot game_over"
-    fi
-  done
-  xdotool keyup --window "$GAME_WIN" Down
-  [ $over -eq 1 ] || die "no ranking within 70 s of play"
-  [ $shotover -eq 1 ] || fail "the game-over banner was not seen"
-  sleep 1.0
+  press Return Down Down Down Return Up Return Return Return
+  send_keys Return
+  wait_first_pair 1
+  steer Left "4 5"
+  hold_key Down
+  OVER_SEEN=0
+  wait_until "ranking after the game" 120 ranking_after_game
+  release_key Down
+  [ $OVER_SEEN -eq 1 ] || fail "the game-over banner was not seen"
+  wait_menu "ranking, faded in"
   shot ranking_easy_after_game
-  keys Escape
-  wait_exit 5
+  wait_until "score in save.dat" "$WAIT" save_holds_score 0 0
+  send_keys Escape
+  wait_exit
   expect_status 0 "Escape on the ranking"
   local size score
   size=$(stat -c %s "$GAME_DIR/save.dat")
@@ -219,12 +207,8 @@ case_game_over() {
   cp "$GAME_DIR/save.dat" "$GAME_DIR/save.first"
 
   # Again: the ranking is kept.
-  start_game
-  find_window 10 || die "no window on the second run"
-  focus
-  wait_title 20
-  keys Return Down Return Return
-  sleep 0.4
+  launch
+  press Return Down Return Return
   shot ranking_easy_kept
   # The score row of place 1 reads as in the first run's ranking.
   local a b
@@ -233,29 +217,37 @@ case_game_over() {
   [ "$a" = "$b" ] || fail "place 1 of the Easy ranking differs in the second run"
   b=$(convert "$E2E_SCREENS/ranking_easy_before.png" -crop 880x30+200+258 +repage ppm:- | md5sum)
   [ "$a" != "$b" ] || fail "place 1 of the Easy ranking still shows the empty row after a game"
-  keys Escape
-  wait_exit 5
+  send_keys Escape
+  wait_exit
   expect_status 0 "Escape on the second run"
   cmp -s "$GAME_DIR/save.dat" "$GAME_DIR/save.first" || fail "save.dat changed without a game"
 }
 
-# Gold pixels of place 1 in the probe: the ranking is shown.
-count_probe_gold() {
-  cp "$GAME_DIR/probe.png" "$E2E_SCREENS/.probe.png"
-  count_colour .probe 200 258 880 30 "$GOLD"
+# The ranking that follows the game over: place 1 in gold. On the way, the
+# game-over wait is kept as a screenshot: the banner over the well, the
+# next-pair box empty.
+ranking_after_game() {
+  read_play count 200 258 880 30 "$GOLD" 10 || return 1
+  if [ $OVER_SEEN -eq 0 ] && [ "$PLAY_STATE" = over ]; then
+    OVER_SEEN=1
+    keep_shot game_over
+  fi
+  local gold=${ANSWERS[13]}
+  SEEN="$SEEN; $gold gold pixels in place 1"
+  [ "$gold" -gt 100 ]
 }
 
 # Escape in a game ends the program with status 0, and nothing is saved.
 case_escape() {
   setup_game escape
   launch
-  keys Return Return Return Return Return
-  sleep 2.0
-  keys Left
-  running || die "the game ended early"
+  press Return Return Return Return
+  send_keys Return
+  wait_first_pair 1
+  steer Left "4 5"
   cp "$GAME_DIR/save.dat" "$GAME_DIR/save.first"
-  keys Escape
-  wait_exit 5
+  send_keys Escape
+  wait_exit
   expect_status 0 "Escape in a game"
   cmp -s "$GAME_DIR/save.dat" "$GAME_DIR/save.first" || fail "Escape wrote save.dat"
 }
@@ -272,18 +264,17 @@ case_window_close() {
     ./zumbelo >out.txt 2>err.txt) &
   GAME_PID=$!
   GAME_WIN=$first_win
-  wait_exit 10
+  wait_exit
   expect_status 255 "the second copy"
   expect_report "グラフィックスの初期化に失敗しました。"
   GAME_DIR=$first_dir GAME_PID=$first_pid GAME_WIN=$first_win
   running || die "the first copy ended with the second"
-  keys Return
-  sleep 0.3
+  press Return
   shot main_menu_after_second
   expect_highlight main_menu_after_second 0
   [ -x "${E2E_CLOSER:-}" ] || die "no window closer built"
   "$E2E_CLOSER" "$GAME_WIN" || die "cannot send the close request"
-  wait_exit 5
+  wait_exit
   expect_status 0 "closing the window"
 }
 
@@ -301,20 +292,22 @@ expect_fatal() {
 # The title, then ゲームスタート: the catalogue is read there.
 to_animal_select() {
   launch
-  keys Return Return
+  press Return
+  send_keys Return
 }
 
 # Starts a game with set 0 in Easy.
 to_game() {
-  to_animal_select
-  keys Return Return Return
+  launch
+  press Return Return Return Return
+  send_keys Return
 }
 
 case_archive_missing() {
   setup_game archive_missing
   rm -f "$GAME_DIR/data.bin"
   start_game
-  expect_fatal "data.bin missing" "data.bin ファイルが見つかりませんでした。" 10
+  expect_fatal "data.bin missing" "data.bin ファイルが見つかりませんでした。"
   expect_report "ゲームを動作させるにはdata.bin のファイルが必要です。"
   [ -e "$GAME_DIR/save.dat" ] && fail "save.dat was made without data.bin"
 }
@@ -324,24 +317,14 @@ case_archive_missing() {
 archive_outcome() {
   local what=$1
   start_game
-  find_window 10 || true
-  local deadline=$((SECONDS + 20)) titled=0
-  local colour
-  colour=$(pixel "$E2E_ASSETS/texture/titlebackground.png" 5 600)
-  while running && [ $SECONDS -lt $deadline ]; do
-    if [ -s "$GAME_DIR/err.txt" ]; then break; fi
-    if [ -n "$GAME_WIN" ] && grab "$GAME_DIR/probe.png" && same_colour "$(pixel "$GAME_DIR/probe.png" 5 600)" "$colour"; then
-      titled=1
-      break
-    fi
-    sleep 0.3
-  done
-  if [ $titled -eq 1 ]; then
+  GAME_WIN=""
+  wait_until "title or report" 60 title_or_report
+  if [ "$OUTCOME" = title ]; then
     if has_plain_assets; then
       note "$what: the plain files served; the game reached its title"
       focus
-      keys Escape
-      wait_exit 5
+      send_keys Escape
+      wait_exit
       expect_status 0 "$what, ended with Escape"
     else
       fail "$what: the title came up with only a damaged archive to read"
@@ -351,6 +334,15 @@ archive_outcome() {
     expect_fatal "$what" "Zumbelo: "
     has_plain_assets && fail "$what: a report although the plain files are there"
   fi
+}
+
+# The program has printed a report or ended (OUTCOME=report), or shows its
+# title (OUTCOME=title).
+title_or_report() {
+  OUTCOME=report
+  { [ -s "$GAME_DIR/err.txt" ] || ! running; } && return 0
+  OUTCOME=""
+  { [ -n "$GAME_WIN" ] || window_found; } && menu_shown && OUTCOME=title
 }
 
 case_archive_truncated() {
@@ -483,10 +475,10 @@ case_set_missing() {
 case_parts_size() {
   setup_game parts_size
   convert -size 768x65 xc:red "PNG32:$GAME_DIR/Animal/forest/Parts.png"
-  to_animal_select
-  sleep 0.3
-  running || die "the game ended when the catalogue was read"
-  keys Return Return Return
+  launch
+  # The catalogue is read, then the game starts with the set.
+  press Return Return Return Return
+  send_keys Return
   expect_fatal "Parts.png of 768 x 65" "アニマルデータの読み込みに失敗しました。
 エラー コード6"
 }
@@ -496,18 +488,19 @@ case_background_junk() {
   mkdir -p "$GAME_DIR/background-image"
   echo "not a picture" >"$GAME_DIR/background-image/background.png"
   to_game
-  sleep 2.0
-  running || die "the game ended with a junk background image"
+  wait_first_pair 1
   shot game_background_junk
   expect_frame game_background_junk 1
-  keys Escape
-  wait_exit 5
+  send_keys Escape
+  wait_exit
   expect_status 0 "Escape after the junk background"
 }
 
 name=${1:?usage: cases.sh <case>}
 shift
-E2E_CASE=$(echo "$name $*" | tr ' ' '_')
+E2E_CASE=$(echo "$name${*:+ $*}" | tr ' ' '_')
+# The pictures of an earlier failure of this case would mislead.
+rm -f "$E2E_SCREENS/failure-$E2E_CASE.png" "$E2E_SCREENS/failure-$E2E_CASE-window.png"
 "case_$name" "$@"
 stop_game
 if [ "$E2E_FAILED" -ne 0 ]; then

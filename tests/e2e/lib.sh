@@ -1,12 +1,18 @@
 # Helpers of the end-to-end runs: a private copy of the staged game, the
 # program started in it on the virtual X server, key presses to its window,
-# screenshots with their checks, the reports it prints and the way it ends.
-# Sourced by cases.sh, which runs inside xvfb-run; every wait has a deadline,
-# and the driver's outer timeout kills whatever is left.
+# pictures of the window and what they show, the reports it prints and the
+# way it ends. Sourced by cases.sh, which runs inside xvfb-run.
+#
+# Every step waits for what it needs to see (a window, a picture, a file, the
+# program's end), never for a fixed time: each wait polls until its state
+# holds, with a deadline of tens of seconds, and on the deadline ends the
+# case saying what it saw last. The driver's outer timeout kills whatever is
+# left.
 #
 # Environment: E2E_STAGE (the staged game directory), E2E_ASSETS (the plain
 # data/ folder the build generated), E2E_PACKER (the archive packer, may be
-# missing), E2E_SCREENS (where screenshots go), E2E_WORK (scratch folder).
+# missing), E2E_LOOK (look_window.c built), E2E_SCREENS (where screenshots
+# go), E2E_WORK (scratch folder).
 
 set -u
 
@@ -15,6 +21,8 @@ GAME_PID=""
 GAME_WIN=""
 GAME_STATUS=""
 E2E_FAILED=0
+# The deadline of a wait, in seconds, unless a wait names its own.
+WAIT=30
 
 note() { echo "e2e: [$SECONDS s] $*"; }
 fail() {
@@ -25,7 +33,8 @@ fail() {
 die() {
   fail "$*"
   # What the screen showed, for the one who reads the failure.
-  import -window root "$E2E_SCREENS/failure-${E2E_CASE:-case}.png" 2>/dev/null
+  local screen="$E2E_SCREENS/failure-${E2E_CASE:-case}.png"
+  import -window root "$screen" 2>/dev/null && echo "e2e: the whole screen: $screen" >&2
   [ -n "$GAME_DIR" ] && [ -f "$GAME_DIR/err.txt" ] && sed 's/^/e2e: stderr: /' "$GAME_DIR/err.txt" >&2
   stop_game
   exit 1
@@ -77,17 +86,74 @@ start_game() {
 
 running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# The game's main window (the report boxes are not found by this search).
-find_window() {
-  local deadline=$((SECONDS + ${1:-10}))
-  GAME_WIN=""
-  while [ $SECONDS -lt $deadline ]; do
-    GAME_WIN=$(xdotool search --name '^Zumbelo$' 2>/dev/null | head -1)
-    [ -n "$GAME_WIN" ] && return 0
-    running || return 1
-    sleep 0.1
+# --- Waiting ---------------------------------------------------------------
+
+# wait_until <what> <seconds> <test> [args]: runs the test until it holds,
+# with a short pause between tries. A test that looks at the window takes
+# its own picture (look), and every test says in SEEN what it found. On the
+# deadline, or when the program ends without the test holding once more
+# after its end, the case fails with what was seen last and the last picture
+# of the window.
+wait_until() {
+  local what=$1 secs=$2
+  shift 2
+  local deadline=$((SECONDS + secs))
+  SEEN="nothing yet"
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || die "no $what within $secs s; last seen: $SEEN$(keep_probe)"
+    if ! running; then
+      "$@" && return 0
+      die "the program ended while waiting for $what; last seen: $SEEN$(keep_probe)"
+    fi
+    sleep 0.05
   done
-  return 1
+}
+
+PROBE=""      # the last picture of the window (PPM)
+PROBE_SUM=""  # its checksum
+PROBE_PREV="" # the checksum of the picture before it
+ANSWERS=()    # the answers to the questions about it
+
+# look [<reference.ppm>] [question...]: takes a picture of the window and
+# answers the questions about it (see look_window.c), in ANSWERS.
+look() {
+  local reference=""
+  case ${1:-} in *.ppm)
+    reference=$1
+    shift
+    ;;
+  esac
+  PROBE="$GAME_DIR/probe.ppm"
+  PROBE_PREV=$PROBE_SUM
+  PROBE_SUM=""
+  ANSWERS=()
+  local out
+  if ! out=$("$E2E_LOOK" "$GAME_WIN" "$PROBE" ${reference:+"$reference"} sum "$@"); then
+    SEEN="no picture of the window"
+    return 1
+  fi
+  mapfile -t ANSWERS <<<"$out"
+  PROBE_SUM=${ANSWERS[0]}
+  ANSWERS=("${ANSWERS[@]:1}")
+}
+
+# Keeps the last picture of the window beside the screenshots, for a
+# failure's report.
+keep_probe() {
+  local file="$E2E_SCREENS/failure-${E2E_CASE:-case}-window.png"
+  [ -s "$PROBE" ] && convert "$PROBE" "$file" 2>/dev/null && echo "; the window: $file"
+}
+
+# The game's main window (the report boxes are not found by this search).
+window_found() {
+  GAME_WIN=$(xdotool search --name '^Zumbelo$' 2>/dev/null | head -1)
+  SEEN="no window titled Zumbelo"
+  [ -n "$GAME_WIN" ]
+}
+wait_window() { wait_until "game window" "${1:-$WAIT}" window_found; }
+
+focus() {
+  timeout "$WAIT" xdotool windowfocus --sync "$GAME_WIN" 2>/dev/null || note "the window did not take the focus"
 }
 
 # Every top-level window titled Zumbelo other than the main window: the
@@ -100,20 +166,21 @@ report_boxes() {
 }
 
 # Waits for the program to end, answering every report box it shows with
-# Enter (the box's OK) as a player would. Sets GAME_STATUS; fails on a
-# deadline.
+# Enter (the box's OK) as a player would. Sets GAME_STATUS; fails on the
+# deadline with the boxes still open.
 wait_exit() {
-  local deadline=$((SECONDS + ${1:-15}))
+  local secs=${1:-$WAIT}
+  local deadline=$((SECONDS + secs)) box
   while running; do
     if [ $SECONDS -ge $deadline ]; then
-      die "the program did not end within ${1:-15} s"
+      die "the program did not end within $secs s; report boxes open: $(report_boxes | tr '\n' ' ')"
     fi
     if [ -s "$GAME_DIR/err.txt" ]; then
       for box in $(report_boxes); do
         xdotool key --window "$box" Return 2>/dev/null
       done
     fi
-    sleep 0.2
+    sleep 0.1
   done
   wait "$GAME_PID"
   GAME_STATUS=$?
@@ -128,62 +195,149 @@ stop_game() {
   GAME_PID=""
 }
 
-# Key presses to the window, 200 ms apart (a slow frame on a busy machine
-# must not take two presses of one key as one).
-keys() {
-  xdotool key --window "$GAME_WIN" --delay 200 "$@" || die "xdotool key $*"
+# The signed 64-bit little-endian score of place p, mode m in save.dat.
+saved_score() {
+  local file=$1 place=$2 mode=$3
+  od -An -t d8 -j $((10 + 8 * (3 * place + mode))) -N 8 "$file" | tr -d ' '
 }
 
-focus() { xdotool windowfocus --sync "$GAME_WIN" 2>/dev/null; }
+# save.dat is whole (970 bytes, its magic) and holds a score above 0 for
+# place p, mode m.
+save_holds_score() {
+  local file="$GAME_DIR/save.dat" size score
+  size=$(stat -c %s "$file" 2>/dev/null)
+  score=$(saved_score "$file" "$1" "$2" 2>/dev/null)
+  SEEN="save.dat of ${size:-no} bytes, magic $(head -c 8 "$file" 2>/dev/null | od -An -c | tr -s ' '), score ${score:-none}"
+  [ "$size" = 970 ] && [ "$(head -c 8 "$file")" = SAVEZBG0 ] && [ "${score:-0}" -gt 0 ]
+}
+
+# --- Pictures --------------------------------------------------------------
 
 # The colour of one pixel of an image as "r,g,b".
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r+.5)],%[fx:int(255*p{$2,$3}.g+.5)],%[fx:int(255*p{$2,$3}.b+.5)]" info: 2>/dev/null
 }
 
-# Within 12 per channel.
+# Within <tolerance> (default 12) per channel.
 same_colour() {
-  local IFS=,
+  local IFS=, tolerance=${3:-12}
+  local r1 g1 b1 r2 g2 b2
   read -r r1 g1 b1 <<<"$1"
   read -r r2 g2 b2 <<<"$2"
   local d
   for d in $((r1 - r2)) $((g1 - g2)) $((b1 - b2)); do
-    [ "${d#-}" -le 12 ] || return 1
+    [ "${d#-}" -le "$tolerance" ] || return 1
   done
 }
 
-# Takes a picture of the window into <file>.
-grab() { import -window "$GAME_WIN" "$1" 2>/dev/null; }
+# Pixels of colour <r,g,b> (within a small distance) in the rectangle
+# x, y, w, h of an image file.
+count_colour() {
+  local file=$1 x=$2 y=$3 w=$4 h=$5 colour=$6
+  convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 4% \
+    -fill 'rgb(255,0,255)' -opaque "rgb($colour)" -fill black +opaque 'rgb(255,0,255)' \
+    -format '%[fx:int(mean.b*w*h+.5)]' info:
+}
 
-# Waits until the pixel (x, y) of the window has the given colour.
-wait_pixel() {
-  local x=$1 y=$2 colour=$3 secs=${4:-10}
-  local deadline=$((SECONDS + secs)) probe="$GAME_DIR/probe.png"
-  while [ $SECONDS -lt $deadline ]; do
-    running || return 1
-    if grab "$probe" && same_colour "$(pixel "$probe" "$x" "$y")" "$colour"; then
-      return 0
-    fi
-    sleep 0.2
+# The window's picture stands still: two pictures in a row are the same.
+screen_still() {
+  look "$@" || return 1
+  SEEN="a picture still changing"
+  [ "$PROBE_SUM" = "$PROBE_PREV" ]
+}
+
+# The window shows a still picture other than <checksum>.
+screen_answered() {
+  screen_still || return 1
+  SEEN="the picture from before the key"
+  [ "$PROBE_SUM" != "$1" ]
+}
+
+# A menu screen, still and with no fade over it: its bottom left corner has
+# the title background's own colour (also the first sign that loading is
+# over, the loading screen being black there).
+MENU_COLOUR=""
+menu_shown() {
+  [ -n "$MENU_COLOUR" ] || MENU_COLOUR=$(pixel "$E2E_ASSETS/texture/titlebackground.png" 5 600)
+  screen_still pixel 5 600 || return 1
+  local got=${ANSWERS[0]}
+  SEEN="pixel (5,600) $got, the title background has $MENU_COLOUR"
+  same_colour "$got" "$MENU_COLOUR" 1
+}
+wait_menu() { wait_until "${1:-menu screen}" "${2:-$WAIT}" menu_shown; }
+
+# The play screen, told from the mode's empty frame (PLAY_FRAME, a PPM made
+# by wait_first_pair): the columns of the well (1 to 10) that hold a piece above the
+# start rows, whether the next-pair box holds a pair, whether a fade lies
+# over the screen (its bottom right corner differs from the frame) and
+# whether a white banner (pause, game over) is up. Sets PLAY_COLUMNS and
+# PLAY_STATE: paused, over, countdown (the next pair on its way to the
+# spawn), falling (a pair under the player's keys, or just landed), other (a
+# fade, or another screen).
+# Further questions about the same picture may be given; their answers
+# follow in ANSWERS from index 13.
+PLAY_FRAME=""
+read_play() {
+  local questions=() column
+  # A column from the top of the screen down to y 480, above the start rows.
+  for column in 1 2 3 4 5 6 7 8 9 10; do questions+=(differ $((64 * column - 32)) 0 64 480 8); done
+  look "$PLAY_FRAME" "${questions[@]}" differ 760 405 120 55 8 differ 1275 715 1 1 2 \
+    count 60 370 590 95 255,255,255 16 "$@" || return 1
+  local box=${ANSWERS[10]} faded=${ANSWERS[11]} white=${ANSWERS[12]}
+  PLAY_COLUMNS=""
+  for column in 1 2 3 4 5 6 7 8 9 10; do
+    [ "${ANSWERS[$((column - 1))]}" -ge 500 ] && PLAY_COLUMNS="$PLAY_COLUMNS $column"
+  done
+  PLAY_COLUMNS=${PLAY_COLUMNS# }
+  if [ "$faded" -ne 0 ]; then
+    PLAY_STATE=other
+  elif [ "$white" -gt 3000 ]; then
+    PLAY_STATE=paused
+    [ "$box" -lt 500 ] && PLAY_STATE=over
+  elif [ "$box" -lt 500 ]; then
+    PLAY_STATE=countdown
+  else
+    PLAY_STATE=falling
+  fi
+  SEEN="play screen $PLAY_STATE (columns ${ANSWERS[*]:0:10}; box $box; $white white in the banner), pieces in columns [$PLAY_COLUMNS]"
+}
+
+# The play screen in one of the given states.
+play_state_in() {
+  read_play || return 1
+  local state
+  for state in "$@"; do
+    [ "$PLAY_STATE" = "$state" ] && return 0
   done
   return 1
 }
 
-# The title screen is up once loading is over: the bottom left corner then
-# shows the title background instead of the loading screen's black.
-wait_title() {
-  local colour
-  colour=$(pixel "$E2E_ASSETS/texture/titlebackground.png" 5 600)
-  wait_pixel 5 600 "$colour" "${1:-15}" || die "the title screen did not come up"
-  # Let the first frames of the title settle.
-  sleep 0.3
+# A pair falling in exactly the given columns ("5 6"); with a count, only
+# once the picture has changed that many times since the count was reset
+# (the pair falls a little in every frame, so a few changes show that the
+# game has read the keys sent before).
+CHANGES=0
+pair_in() {
+  local columns=$1 changes=${2:-0}
+  read_play || return 1
+  [ "$PROBE_SUM" != "$PROBE_PREV" ] && CHANGES=$((CHANGES + 1))
+  [ "$PLAY_STATE" = falling ] && [ "$PLAY_COLUMNS" = "$columns" ] && [ $CHANGES -ge "$changes" ]
+}
+
+# The first pair of a game falling from its spawn in the two middle columns,
+# on the frame of mode <n> (1 to 3): the fade is over and the countdown run
+# out, so the pair takes the player's keys.
+wait_first_pair() {
+  PLAY_FRAME="$GAME_DIR/frame$1.ppm"
+  convert "$E2E_ASSETS/texture/frame$1.png" -alpha off "$PLAY_FRAME" || die "cannot read frame$1.png"
+  wait_until "first pair falling from the spawn" "$WAIT" pair_in "5 6"
 }
 
 # Screenshot <name>: saved into E2E_SCREENS, checked for the window's
 # 1280 x 720 size and for drawn content (many colours, not one flat fill).
 shot() {
   local name=$1 file="$E2E_SCREENS/$1.png"
-  grab "$file" || {
+  import -window "$GAME_WIN" "$file" 2>/dev/null || {
     fail "cannot take the screenshot $name"
     return 1
   }
@@ -193,6 +347,76 @@ shot() {
   [ "$colours" -gt 200 ] || fail "screenshot $name looks blank ($colours colours)"
   note "screenshot $name: $size, $colours colours"
 }
+
+# The last picture of the window kept as screenshot <name>.
+keep_shot() {
+  convert "$PROBE" "$E2E_SCREENS/$1.png" && note "screenshot $1"
+}
+
+# --- Keys ------------------------------------------------------------------
+
+# Sends key presses to the window without waiting for an answer: for keys
+# that end the program or bring up a report, and for the play keys, whose
+# answer the caller waits for. Presses of several keys go 200 ms apart (a
+# delay given for one key is spent after it too).
+send_keys() {
+  local spacing=()
+  [ $# -gt 1 ] && spacing=(--delay 200)
+  xdotool key --window "$GAME_WIN" "${spacing[@]}" "$@" || die "xdotool key $*"
+}
+hold_key() { xdotool keydown --window "$GAME_WIN" "$1" || die "xdotool keydown $1"; }
+release_key() { xdotool keyup --window "$GAME_WIN" "$1" || die "xdotool keyup $1"; }
+
+# Presses each key once on a menu screen and waits until the screen has
+# answered it: another picture, standing still. A menu screen changes only
+# on a key, so the answer shows that the key was taken before the next one
+# is pressed.
+press() {
+  local key before
+  for key in "$@"; do
+    wait_until "still screen before $key" "$WAIT" screen_still
+    before=$PROBE_SUM
+    send_keys "$key"
+    wait_until "answer to $key" "$WAIT" screen_answered "$before"
+  done
+}
+
+# press, for the first key after a fade: the menus take no key in the two
+# frames that end a fade, and a picture cannot tell those frames from the
+# ones after. So a key the screen has not answered within 5 s is pressed
+# again. The game takes a key only in a frame after one without it, and
+# shows what it did in that frame, so no press is taken twice.
+press_after_fade() {
+  local key=$1 before deadline
+  wait_until "still screen before $key" "$WAIT" screen_still
+  before=$PROBE_SUM
+  for _ in 1 2 3 4 5 6; do
+    send_keys "$key"
+    deadline=$((SECONDS + 5))
+    while [ $SECONDS -lt $deadline ]; do
+      screen_answered "$before" && return 0
+      running || die "the program ended while waiting for an answer to $key"
+      sleep 0.05
+    done
+  done
+  die "no answer to $key in 6 presses; last seen: $SEEN$(keep_probe)"
+}
+
+# A play key to the falling pair, then the columns the pair must be seen in
+# (the same as before for a key that cannot move it: then a few changed
+# pictures show that the key was read).
+steer() {
+  local key=$1 columns=$2 before=$PLAY_COLUMNS
+  send_keys "$key"
+  CHANGES=0
+  if [ "$columns" = "$before" ]; then
+    wait_until "pair still in columns [$columns] after $key" "$WAIT" pair_in "$columns" 3
+  else
+    wait_until "pair moved from columns [$before] to [$columns] by $key" "$WAIT" pair_in "$columns"
+  fi
+}
+
+# --- Checks ----------------------------------------------------------------
 
 # The screenshot shows the picture <texture> at (x, y) (same colour).
 expect_texture_at() {
@@ -220,24 +444,9 @@ expect_report() {
   grep -qF -- "$text" "$GAME_DIR/err.txt" || fail "stderr lacks \"$text\": $(head -c 400 "$GAME_DIR/err.txt")"
 }
 
-# The signed 64-bit little-endian score of place p, mode m in save.dat.
-saved_score() {
-  local file=$1 place=$2 mode=$3
-  od -An -t d8 -j $((10 + 8 * (3 * place + mode))) -N 8 "$file" | tr -d ' '
-}
-
-# Pixels of colour <r,g,b> (within a small distance) in the rectangle
-# x, y, w, h of screenshot <name>.
-count_colour() {
-  local name=$1 x=$2 y=$3 w=$4 h=$5 colour=$6
-  convert "$E2E_SCREENS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 4% \
-    -fill 'rgb(255,0,255)' -opaque "rgb($colour)" -fill black +opaque 'rgb(255,0,255)' \
-    -format '%[fx:int(mean.b*w*h+.5)]' info:
-}
-
 # Screenshot <name> has at least <n> pixels of <colour> in the rectangle.
 expect_colour_in() {
   local name=$1 x=$2 y=$3 w=$4 h=$5 colour=$6 n=${7:-50} got
-  got=$(count_colour "$name" "$x" "$y" "$w" "$h" "$colour")
+  got=$(count_colour "$E2E_SCREENS/$name.png" "$x" "$y" "$w" "$h" "$colour")
   [ "$got" -ge "$n" ] || fail "$name: only $got pixels of ($colour) in ${w}x${h}+${x}+${y}"
 }
