@@ -2,7 +2,10 @@
 # source, so a broken test file never stops another area's tests from
 # building. The executable is named after the source file and runs in its
 # build folder; tests/support/test_env.cpp gives it SDL's dummy drivers and
-# the source and build folders in its environment.
+# the source and build folders in its environment. Each case runs as a
+# process of its own, and the cases of one folder write their fixtures under
+# the same names there, so they run one at a time; the folders run side by
+# side.
 function(zumbelo_add_gtest source)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source} ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
@@ -12,5 +15,6 @@ function(zumbelo_add_gtest source)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES RESOURCE_LOCK ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
