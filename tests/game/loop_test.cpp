@@ -1,11 +1,13 @@
 // The frame loop on the recording fake: the key-press rule, window scale,
-// music volume, the fade timeline, Escape, frame pacing on the virtual clock
-// (also across the 31-bit clock's wrap) and the ways the start-up fails.
+// music volume, the fade timeline, Escape, the score cap, shown high score
+// and pinch blink of a play frame, frame pacing on the virtual clock (also
+// across the 31-bit clock's wrap) and the ways the start-up fails.
 #include "game/loop.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,6 +211,85 @@ TEST_F(LoopTest, EscapeEndsTheLoopOnlyAfterLoading) {
     FakePushKeyFrame({KeyEscape});
     EXPECT_EQ(GameFrame(), c.ends) << "scene " << c.scene;
   }
+}
+
+// A play frame that changes nothing on its own: the game stands paused.
+void PausedGame() {
+  PlayPhase = Falling;
+  Countdown = 0;
+  Paused = 1;
+  CurrentScene = Play;
+}
+
+// The score's text the HUD drew at a height (the high score at 96, the score
+// at 236), or "<none>".
+std::u16string ScoreDrawnAt(int y) {
+  for (const FakeDrawCall& call : FakeDrawCalls()) {
+    if (call.op == FakeOpDrawText && call.x == 750 && call.y == y) return call.text;
+  }
+  return u"<none>";
+}
+
+std::u16string Digits(int64_t value) {
+  char text[32];
+  snprintf(text, sizeof(text), "%016lld", static_cast<long long>(value));
+  return std::u16string(text, text + strlen(text));
+}
+
+// After the play update: the score held at the cap, then the shown high
+// score, the stored best of the mode played until the score reaches the
+// shown value (held at the cap for the comparison), the score from then on;
+// the HUD shows both as they then are.
+TEST_F(LoopTest, PlayFramesCapTheScoreThenShowTheHighScore) {
+  struct Case {
+    const char* name;
+    int64_t best, shown, score;
+    int64_t wantScore, wantShown;
+  };
+  const Case cases[] = {
+      {"below the stored best", 1000, 1000, 200, 200, 1000},
+      {"below the shown score", 300, 500, 400, 400, 300},
+      {"at the shown score", 300, 500, 500, 500, 500},
+      {"past the stored best", 1000, 1000, 1200, 1200, 1200},
+      {"score past the cap", 0, 0, ScoreCap + 5, ScoreCap, ScoreCap},
+      {"shown past the cap", 7, INT64_MAX, ScoreCap, ScoreCap, ScoreCap},
+      {"both past the cap", 7, INT64_MAX, INT64_MAX, ScoreCap, ScoreCap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLoopState();
+    PausedGame();
+    CurrentGameMode = Normal;
+    ScoreTable = {};
+    ScoreTable.scores[0][Normal] = c.best;
+    ScoreTable.scores[0][Easy] = c.best + 1;
+    ShownHighScore = c.shown;
+    Score = c.score;
+    GameSceneStep();
+    EXPECT_EQ(Score, c.wantScore);
+    EXPECT_EQ(ShownHighScore, c.wantShown);
+    EXPECT_EQ(ScoreDrawnAt(236), Digits(c.wantScore));
+    EXPECT_EQ(ScoreDrawnAt(96), Digits(c.wantShown));
+  }
+  Score = ShownHighScore = 0;
+  ScoreTable = {};
+  CurrentGameMode = Easy;
+}
+
+// While the pinch lasts the blink counter runs 1, 2, ..., 60, 0, 1, ...: a
+// cycle of 61 frames from 1 in the pinch's first frame; without it, 0.
+TEST_F(LoopTest, PinchBlinkCountsACycleOfSixtyOneFrames) {
+  PausedGame();
+  Pinch = 1;
+  PinchBlink = 0;
+  for (int frame = 1; frame <= 130; frame++) {
+    GameSceneStep();
+    ASSERT_EQ(PinchBlink, frame % 61) << "frame " << frame;
+  }
+  Pinch = 0;
+  GameSceneStep();
+  EXPECT_EQ(PinchBlink, 0);
+  Paused = 0;
 }
 
 TEST_F(LoopTest, PreviousKeysCopyTheFrameAtItsEnd) {
