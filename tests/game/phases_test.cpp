@@ -365,14 +365,19 @@ TEST_F(PhasesTest, GameOverOnlyAfterAResolveStepThenWaitRecordAndRanking) {
   struct Case {
     const char* name;
     int8_t kind1, kind2;
+    bool music;  // the game music still plays at the game over
     bool over;
   };
   // Columns 5 and 6 filled to row 3; the pair locks in row 2 of both. With
   // kinds equal to the pieces under them the resolve step erases both
   // animals, and the game goes on.
-  const Case cases[] = {{"locked in the top row", 1, 2, true}, {"erased by the resolve step", 3, 4, false}};
+  const Case cases[] = {{"locked in the top row", 1, 2, true, true},
+                        {"locked in the top row, the music stopped", 1, 2, false, true},
+                        {"erased by the resolve step", 3, 4, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ScoreTable = {};
+    unlink("save.dat");
     StartGame(Easy);
     Frames(60);
     ClearWell();
@@ -387,6 +392,10 @@ TEST_F(PhasesTest, GameOverOnlyAfterAResolveStepThenWaitRecordAndRanking) {
     int landed = FramesUntil([] { return PlayPhase == Settling; }, 40);
     EXPECT_EQ(landed, 28);  // 100 + 28 puts the top edge in row 2
     EXPECT_EQ(Board[2][5], c.kind1);
+    // The pinch this well gives, as the next pair's wait would see it; the
+    // game over clears it.
+    Pinch = 1;
+    if (!c.music) SndStop(GameMainMusic);
     // The top row is held while the well settles: no game over yet.
     Frames(5);
     EXPECT_EQ(PlayPhase, Settling);
@@ -401,7 +410,11 @@ TEST_F(PhasesTest, GameOverOnlyAfterAResolveStepThenWaitRecordAndRanking) {
     EXPECT_EQ(Countdown, 298);
     EXPECT_EQ(Pinch, 0);
     EXPECT_EQ(SndIsPlaying(GameMainMusic), 0);
-    EXPECT_EQ(SndIsPlaying(GameOverSound), 1);
+    int plays = 0;
+    for (const FakeSoundEvent& event : FakeSoundEvents()) {
+      plays += event.op == FakeSndPlay && event.sound == GameOverSound;
+    }
+    EXPECT_EQ(plays, c.music ? 1 : 0);
     Frames(149);
     EXPECT_EQ(Fade.mode, FadeNone);
     EXPECT_EQ(ScoreTable.scores[0][Easy], 0);
