@@ -9,7 +9,6 @@
 #include <string>
 
 #include "game/state.h"
-#include "game/text.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 
@@ -63,13 +62,16 @@ TEST_F(ReportsTest, EachReportShowsItsTextAndExitsWithMinusOne) {
     const char16_t* text;
     int ends;
   } cases[] = {
-      {FailGraphicsInit, TextGraphicsInitFailed, 0},
-      {FailTextureLoad, TextTextureLoadFailed, 1},
-      {FailSoundEffectLoad, TextSoundEffectLoadFailed, 1},
-      {FailMusicLoad, TextMusicLoadFailed, 1},
-      {FailSaveWrite, TextSaveWriteFailed, 1},
-      {[] { FailSaveRead(0); }, TextSaveReadFailedMagic, 1},
-      {[] { FailSaveRead(1); }, TextSaveReadFailedVersion, 1},
+      {FailGraphicsInit,
+       u"グラフィックスの初期化に失敗しました。\nグラフィックスデバイスが対応していないか、\n"
+       u"ソフトが二重起動されている可能性があります。",
+       0},
+      {FailTextureLoad, u"テクスチャーデータの読み込みに失敗しました。", 1},
+      {FailSoundEffectLoad, u"効果音データの読み込みに失敗しました。", 1},
+      {FailMusicLoad, u"音楽データの読み込みに失敗しました。", 1},
+      {FailSaveWrite, u"セーブデータの書き込みに失敗しました。\nエラー コード0", 1},
+      {[] { FailSaveRead(0); }, u"セーブデータの読み込みに失敗しました。\nエラー コード0", 1},
+      {[] { FailSaveRead(1); }, u"セーブデータの読み込みに失敗しました。\nエラー コード1", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT({ c.report(); }, ::testing::ExitedWithCode(255), Expected(c.text, c.ends));
@@ -79,10 +81,13 @@ TEST_F(ReportsTest, EachReportShowsItsTextAndExitsWithMinusOne) {
 TEST_F(ReportsTest, AnimalDataReportsNameTheirCodeAndAnUnknownCodeShowsNoBox) {
   for (int code = -1; code <= 7; code++) {
     AnimalErrorCode = code;
-    const char16_t* text = code >= 0 && code <= 6 ? TextAnimalDataFailed[code] : nullptr;
-    EXPECT_EXIT({ FailAnimalData(); }, ::testing::ExitedWithCode(255), Expected(text, 1)) << "code " << code;
+    std::u16string text = u"アニマルデータの読み込みに失敗しました。\nエラー コード";
+    text += static_cast<char16_t>(u'0' + code);
+    bool shown = code >= 0 && code <= 6;
+    EXPECT_EXIT({ FailAnimalData(); }, ::testing::ExitedWithCode(255),
+                Expected(shown ? text.c_str() : nullptr, 1))
+        << "code " << code;
   }
-  EXPECT_EQ(Utf8(TextAnimalDataFailed[4]), "アニマルデータの読み込みに失敗しました。\nエラー コード4");
 }
 
 TEST_F(ReportsTest, TheMissingArchiveReportOnlyShowsItsBox) {
