@@ -10,6 +10,7 @@
 #include "archive/huffman.h"
 #include "archive/lz.h"
 #include "archive/memory.h"
+#include "archive/tree_walk.h"
 
 namespace {
 
@@ -70,17 +71,6 @@ int CheckName(const Archive* archive, uint64_t nameOffset) {
   for (int i = 1; i <= unit; i++) {
     if (upper[4 * units - i] != 0 || exact[4 * units - i] != 0) return -1;
   }
-  return 0;
-}
-
-// Checks a directory's child list and takes its children from the number of
-// file-table records still unclaimed (in a tree each record is the child of
-// one directory only).
-int CheckChildList(const DirRecord* dir, uint64_t fileTableBytes, uint64_t* unclaimed) {
-  if (dir->entryCount > MostDirectoryEntries || dir->entryCount > *unclaimed) return -1;
-  if (dir->firstEntryOffset > fileTableBytes) return -1;
-  if ((fileTableBytes - dir->firstEntryOffset) / FileEntrySize < dir->entryCount) return -1;
-  *unclaimed -= dir->entryCount;
   return 0;
 }
 
@@ -165,56 +155,28 @@ int DecodeTableBlock(Archive* archive, uint8_t* stored, uint64_t storedBytes) {
   return 0;
 }
 
-// Walks the directory tree depth first without recursion or memory: a
-// directory's record names its parent and its own entry, so the walk climbs
-// back and resumes after that entry. Each directory is entered through the
-// one entry its record names, from the one parent it names, so no record is
-// entered twice and a cycle or a shared directory fails.
+// Walks the whole tree once (the walk itself checks the directory records
+// and child lists) and checks each entry's name record and each file's
+// stored data.
 int CheckArchiveTables(Archive* archive) {
-  uint64_t size = archive->header.tableSize;
-  uint64_t fileTable = archive->header.fileTableOffset, dirTable = archive->header.dirTableOffset;
-  if (fileTable > size || dirTable > size || size - dirTable < DirRecordSize) return -1;
-  const uint8_t* block = archive->tableBlock;
-  uint64_t fileBytes = size - fileTable, dirBytes = size - dirTable;
-  uint64_t unclaimed = fileBytes / FileEntrySize;
-
-  DirRecord dir;
-  ReadDirRecord(block + dirTable, &dir);
-  if (dir.parentOffset != NoParent || CheckChildList(&dir, fileBytes, &unclaimed) != 0) return -1;
-  uint64_t dirOffset = 0, index = 0;
-  for (;;) {
-    if (index < dir.entryCount) {
-      uint64_t at = dir.firstEntryOffset + index * FileEntrySize;
-      FileEntry entry;
-      ReadFileEntry(block + fileTable + at, &entry);
-      if (CheckName(archive, entry.nameOffset) != 0) return -1;
-      if (entry.attributes & DirectoryAttribute) {
-        uint64_t childOffset = entry.dataOffset;
-        if (childOffset > dirBytes || dirBytes - childOffset < DirRecordSize) return -1;
-        DirRecord child;
-        ReadDirRecord(block + dirTable + childOffset, &child);
-        if (child.parentOffset != dirOffset || child.entryOffset != at) return -1;
-        if (CheckChildList(&child, fileBytes, &unclaimed) != 0) return -1;
-        dir = child;
-        dirOffset = childOffset;
-        index = 0;
-        continue;
-      }
-      if (CheckStoredData(archive, &entry) != 0) return -1;
-      index++;
-      continue;
-    }
-    if (dirOffset == 0) break;
-    uint64_t parentOffset = dir.parentOffset;
-    uint64_t own = dir.entryOffset;
-    ReadDirRecord(block + dirTable + parentOffset, &dir);
-    dirOffset = parentOffset;
-    index = (own - dir.firstEntryOffset) / FileEntrySize + 1;
+  const ArchiveHeader* h = &archive->header;
+  TreeWalk walk;
+  if (StartTreeWalk(&walk, archive->tableBlock, h->tableSize, h->fileTableOffset, h->dirTableOffset, 0) != 0)
+    return -1;
+  if (walk.dir.parentOffset != NoParent) return -1;
+  TreeEntry step;
+  int more;
+  while ((more = NextTreeEntry(&walk, &step)) == 1) {
+    FileEntry entry;
+    ReadFileEntry(step.entry, &entry);
+    if (CheckName(archive, entry.nameOffset) != 0) return -1;
+    if (!step.isDirectory && CheckStoredData(archive, &entry) != 0) return -1;
   }
+  if (more != 0) return -1;
 
-  archive->nameTable = block;
-  archive->fileTable = block + fileTable;
-  archive->dirTable = block + dirTable;
+  archive->nameTable = archive->tableBlock;
+  archive->fileTable = walk.fileTable;
+  archive->dirTable = walk.dirTable;
   archive->currentDir = archive->dirTable;
   return 0;
 }

@@ -25,8 +25,6 @@
 constexpr int ArchivePathUnits = 1024;  // Archive.path: 1023 UTF-16 units and a terminator
 constexpr int ArchiveKeyStringBytes = 64;
 constexpr int SearchNameBytes = 1024;  // a path component of at most 1023 bytes
-// Directory children are counted in 32 signed bits.
-constexpr uint64_t MostDirectoryEntries = 0x7FFFFFFF;
 
 struct Archive {
   ArchiveHeader header;

@@ -50,6 +50,8 @@ constexpr uint64_t ArchiveHeaderSize = 64;
 constexpr uint64_t FileEntrySize = 72;
 constexpr uint64_t DirRecordSize = 32;
 constexpr uint64_t NameRecordHeaderSize = 4;
+// Directory children are counted in 32 signed bits.
+constexpr uint64_t MostDirectoryEntries = 0x7FFFFFFF;
 
 struct ArchiveHeader {
   uint16_t magic;

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "archive/tree_walk.h"
+
 namespace {
 
 constexpr int64_t NameBufferBytes = 4096;
@@ -81,33 +83,15 @@ fail:
   return -1;
 }
 
-// Depth first without recursion, as the open's checks walk: each directory
-// record names its parent and its own entry, so the walk climbs back from a
-// finished directory and resumes after that entry. The checks made sure the
-// records form a tree.
 int XorMemoryImageFiles(Archive* archive, const uint8_t* dir, uint8_t* scratch) {
   if (!archive->fromMemory || archive->noKey) return -1;
-  const uint8_t* top = dir;
-  uint64_t index = 0;
-  for (;;) {
-    DirRecord record;
-    ReadDirRecord(dir, &record);
-    if (index < record.entryCount) {
-      const uint8_t* entry = archive->fileTable + record.firstEntryOffset + index * FileEntrySize;
-      if (LoadLe64(entry + 8) & DirectoryAttribute) {
-        dir = archive->dirTable + LoadLe64(entry + 40);
-        index = 0;
-        continue;
-      }
-      XorStoredFile(archive, dir, entry, scratch);
-      index++;
-      continue;
-    }
-    if (dir == top) return 0;
-    const uint8_t* parent = archive->dirTable + record.parentOffset;
-    index = (record.entryOffset - LoadLe64(parent + 24)) / FileEntrySize + 1;
-    dir = parent;
+  TreeWalk walk;
+  if (StartArchiveTreeWalk(&walk, archive, dir) != 0) return -1;
+  TreeEntry step;
+  while (NextTreeEntry(&walk, &step) == 1) {
+    if (!step.isDirectory) XorStoredFile(archive, step.dir, step.entry, scratch);
   }
+  return 0;
 }
 
 int FinishBackgroundArchiveLoad(Archive* archive) {

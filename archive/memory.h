@@ -25,8 +25,8 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
 
 // XORs every stored file below dir (a DirRecord of the archive) in the image
 // with its own file key, so it deciphers and enciphers alike; scratch holds
-// FileKeyStringBufferSize bytes. The walk needs no recursion. 0, or -1 when
-// the archive is not a memory archive or has no key.
+// FileKeyStringBufferSize bytes. 0, or -1 when the archive is not a memory
+// archive or has no key.
 int XorMemoryImageFiles(Archive* archive, const uint8_t* dir, uint8_t* scratch);
 
 // 1 when no background load is in flight (any more), 0 while one runs.

@@ -14,6 +14,7 @@
 #include "archive/archive.h"
 #include "archive/memory.h"
 #include "archive/stream.h"
+#include "archive/tree_walk.h"
 #include "archive_fixture.h"
 
 namespace {
@@ -225,25 +226,22 @@ TEST(DamagedArchives, TruncatedArchivesDoNotOpen) {
   }
 }
 
-// Reads every file of the tree through streams; depth-bounded, as a tree
-// that passed the open's checks is.
-void ReadEverything(Archive* archive, const uint8_t* dir, int depth) {
-  ASSERT_LT(depth, 64);
-  DirRecord d;
-  ReadDirRecord(dir, &d);
-  for (uint64_t i = 0; i < d.entryCount; i++) {
-    const uint8_t* e = archive->fileTable + d.firstEntryOffset + i * FileEntrySize;
-    if (LoadLe64(e + 8) & DirectoryAttribute) {
-      ReadEverything(archive, archive->dirTable + LoadLe64(e + 40), depth + 1);
-      continue;
-    }
+// Reads every file of the tree through streams.
+void ReadEverything(Archive* archive) {
+  TreeWalk walk;
+  ASSERT_EQ(StartArchiveTreeWalk(&walk, archive, archive->dirTable), 0);
+  TreeEntry step;
+  int more;
+  while ((more = NextTreeEntry(&walk, &step)) == 1) {
+    if (step.isDirectory) continue;
     EntryStream stream;
-    if (OpenEntryStreamAt(&stream, archive, dir, e, 0) != 0) continue;
+    if (OpenEntryStreamAt(&stream, archive, step.dir, step.entry, 0) != 0) continue;
     uint8_t buffer[4096];
     while (ReadEntryStream(&stream, buffer, sizeof buffer) > 0) {
     }
     CloseEntryStream(&stream);
   }
+  EXPECT_EQ(more, 0) << "a tree that passed the open's checks";
 }
 
 TEST(DamagedArchives, RandomDamageNeverCrashes) {
@@ -270,7 +268,7 @@ TEST(DamagedArchives, RandomDamageNeverCrashes) {
       continue;
     }
     opened++;
-    ReadEverything(&archive, archive.dirTable, 0);
+    ReadEverything(&archive);
     CloseArchive(&archive);
     ASSERT_EQ(image, before);
   }

@@ -23,8 +23,10 @@ std::string BinaryDir() {
   return dir != nullptr ? dir : "../..";
 }
 
-int RunTool(const std::string& arguments, std::string* output) {
-  std::string command = BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
+// Runs the tool with the arguments; a shell prefix (such as a ulimit) may
+// go before it.
+int RunTool(const std::string& arguments, std::string* output, const std::string& prefix = "") {
+  std::string command = prefix + BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   char buffer[512];
   output->clear();
@@ -87,6 +89,28 @@ TEST_F(ListExtract, ExtractsTheTreeAsPacked) {
       EXPECT_EQ(Load(path), f.data) << path;
     }
   }
+}
+
+// The sanitizers reserve more address space than any limit below allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+TEST_F(ListExtract, ADeepTreeListsInMemoryInProportionToTheArchive) {
+  if (Sanitized) GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+  // 20,000 nested folders pack into a few hundred KB and pass the open's
+  // checks; a listing that kept every path would hold 20,000 paths of up to
+  // 40,000 bytes.
+  std::u16string deep;
+  for (int i = 0; i < 20000; i++) deep += u"d/";
+  Bytes image = fixture::Build({{deep + u"f.txt", fixture::Text(10, 1)}}, "tool key");
+  ASSERT_LT(image.size(), 1u << 20);
+  std::string path = (root / "deep.bin").string();
+  std::ofstream(path, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
+  std::string out;
+  EXPECT_EQ(RunTool("list " + path + " --key 'tool key' >/dev/null", &out, "ulimit -v 300000; "), 0);
 }
 
 TEST_F(ListExtract, FailuresSayWhyAndEndWithStatusOne) {

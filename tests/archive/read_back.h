@@ -16,6 +16,7 @@
 #include "archive/format.h"
 #include "archive/huffman.h"
 #include "archive/lz.h"
+#include "archive/tree_walk.h"
 
 namespace readback {
 
@@ -92,26 +93,29 @@ inline Bytes DecodeEntry(Archive& a, const FileKeySource& source, const uint8_t*
   return s;
 }
 
-inline void Walk(Archive& a, const FileKeySource& source, uint64_t dirOffset, const std::string& prefix) {
-  const uint8_t* dir = a.block.data() + a.header.dirTableOffset + dirOffset;
-  DirRecord d;
-  ReadDirRecord(dir, &d);
-  for (uint64_t i = 0; i < d.entryCount; i++) {
-    const uint8_t* entry = a.block.data() + a.header.fileTableOffset + d.firstEntryOffset + FileEntrySize * i;
+// Every entry of the tree, through the library's walk (which also checks
+// the directories' links to their parents and entries).
+inline void Walk(Archive& a, const FileKeySource& source) {
+  TreeWalk walk;
+  ASSERT_EQ(StartTreeWalk(&walk, a.block.data(), a.block.size(), a.header.fileTableOffset,
+                          a.header.dirTableOffset, 0),
+            0);
+  std::vector<std::string> prefix = {""};  // the path of the directory at each depth
+  TreeEntry step;
+  int more;
+  while ((more = NextTreeEntry(&walk, &step)) == 1) {
+    prefix.resize(step.depth + 1);
     FileEntry e;
-    ReadFileEntry(entry, &e);
-    std::string path = prefix + NameOf(a, e.nameOffset);
-    if (e.attributes & DirectoryAttribute) {
+    ReadFileEntry(step.entry, &e);
+    std::string path = prefix[step.depth] + NameOf(a, e.nameOffset);
+    if (step.isDirectory) {
       a.dirs.push_back(path);
-      DirRecord child;
-      ReadDirRecord(a.block.data() + a.header.dirTableOffset + e.dataOffset, &child);
-      EXPECT_EQ(child.parentOffset, dirOffset);
-      EXPECT_EQ(child.entryOffset, d.firstEntryOffset + FileEntrySize * i);
-      Walk(a, source, e.dataOffset, path + "/");
+      prefix.push_back(path + "/");
     } else {
-      a.files[path] = DecodeEntry(a, source, dir, entry);
+      a.files[path] = DecodeEntry(a, source, step.dir, step.entry);
     }
   }
+  EXPECT_EQ(more, 0);
 }
 
 // Reads an archive image the way its layout says.
@@ -145,7 +149,7 @@ inline void Read(Archive& a, const char* keyString) {
   DirRecord root;
   ReadDirRecord(a.block.data() + a.header.dirTableOffset, &root);
   EXPECT_EQ(root.parentOffset, NoParent);
-  Walk(a, source, 0, "");
+  Walk(a, source);
   // Stored data of different files never overlap.
   std::sort(a.stored.begin(), a.stored.end());
   for (size_t i = 1; i < a.stored.size(); i++) EXPECT_LE(a.stored[i - 1].second, a.stored[i].first);

@@ -24,6 +24,7 @@
 #include "archive/archive.h"
 #include "archive/settings.h"
 #include "archive/stream.h"
+#include "archive/tree_walk.h"
 #include "platform/platform.h"
 
 namespace {
@@ -84,13 +85,6 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
   return 0;
 }
 
-struct Item {
-  std::string path;  // UTF-8, '/' separators
-  const uint8_t* dir;
-  const uint8_t* entry;
-  int isDirectory;
-};
-
 // A name as UTF-8 text, or -1 when it could leave the folder it is written
 // into.
 int NameText(const Archive* archive, const uint8_t* entry, std::string* out) {
@@ -103,39 +97,38 @@ int NameText(const Archive* archive, const uint8_t* entry, std::string* out) {
   return 0;
 }
 
-// Every entry of the tree, depth first in table order, without recursion.
-int CollectEntries(const Archive* archive, std::vector<Item>* items) {
-  struct Pending {
-    const uint8_t* dir;
-    std::string prefix;
-    uint64_t index;
-  };
-  std::vector<Pending> stack = {{archive->dirTable, "", 0}};
-  while (!stack.empty()) {
-    Pending& top = stack.back();
-    DirRecord d;
-    ReadDirRecord(top.dir, &d);
-    if (top.index >= d.entryCount) {
-      stack.pop_back();
-      continue;
-    }
-    const uint8_t* entry = archive->fileTable + d.firstEntryOffset + top.index * FileEntrySize;
-    top.index++;
+// Calls visit(step, path) for every entry of the tree, depth first in table
+// order, with its path inside the archive (UTF-8, '/' separators). The path
+// is one string cut back to the entry's directory at each step, so memory
+// stays in proportion to the deepest path, not to the number of entries
+// times their depth. 0, or -1 (reported) at a name that is not one or when
+// visit answers -1.
+template <typename Visit>
+int ForEachEntry(const Archive* archive, Visit visit) {
+  TreeWalk walk;
+  if (StartArchiveTreeWalk(&walk, archive, archive->dirTable) != 0) return -1;
+  std::string path;
+  std::vector<size_t> prefix = {0};  // where each depth's names begin in path
+  TreeEntry step;
+  int more;
+  while ((more = NextTreeEntry(&walk, &step)) == 1) {
+    prefix.resize(step.depth + 1);
+    path.resize(prefix[step.depth]);
     std::string name;
-    if (NameText(archive, entry, &name) != 0) {
+    if (NameText(archive, step.entry, &name) != 0) {
       fprintf(stderr,
               "zumbelo-archive: the archive holds an entry named '%s' under '%s', which is not a name\n",
-              name.c_str(), top.prefix.c_str());
+              name.c_str(), path.c_str());
       return -1;
     }
-    Item item = {top.prefix + name, top.dir, entry, (LoadLe64(entry + 8) & DirectoryAttribute) != 0};
-    items->push_back(item);
-    if (item.isDirectory) {
-      const uint8_t* child = archive->dirTable + LoadLe64(entry + 40);
-      stack.push_back({child, item.path + "/", 0});
+    path += name;
+    if (visit(step, path) != 0) return -1;
+    if (step.isDirectory) {
+      path += '/';
+      prefix.push_back(path.size());
     }
   }
-  return 0;
+  return more == 0 ? 0 : -1;
 }
 
 const char* CodingName(const FileEntry* e) {
@@ -153,11 +146,11 @@ int MakeFolder(const std::string& path) {
   return -1;
 }
 
-int ExtractFile(Archive* archive, const Item& item, const std::string& target) {
+int ExtractFile(Archive* archive, const TreeEntry& step, const std::string& path, const std::string& target) {
   EntryStream stream;
-  if (OpenEntryStreamAt(&stream, archive, item.dir, item.entry, 0) != 0) {
+  if (OpenEntryStreamAt(&stream, archive, step.dir, step.entry, 0) != 0) {
     fprintf(stderr, "zumbelo-archive: cannot read '%s' from the archive: its data is damaged\n",
-            item.path.c_str());
+            path.c_str());
     return -1;
   }
   FILE* out = fopen(target.c_str(), "wb");
@@ -182,7 +175,7 @@ int ExtractFile(Archive* archive, const Item& item, const std::string& target) {
     return -1;
   }
   if (total != size) {
-    fprintf(stderr, "zumbelo-archive: '%s' is cut short in the archive\n", item.path.c_str());
+    fprintf(stderr, "zumbelo-archive: '%s' is cut short in the archive\n", path.c_str());
     return -1;
   }
   return 0;
@@ -198,19 +191,17 @@ int ListArchiveCommand(int argc, char** argv) {
   }
   Archive archive;
   if (OpenWithKey(options.positional[0], options.key, &archive) != 0) return 1;
-  std::vector<Item> items;
-  int result = CollectEntries(&archive, &items);
-  for (const Item& item : items) {
-    if (result != 0) break;
+  int result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
     FileEntry e;
-    ReadFileEntry(item.entry, &e);
-    if (item.isDirectory) {
-      printf("%s/\t0\t0\tdirectory\n", item.path.c_str());
+    ReadFileEntry(step.entry, &e);
+    if (step.isDirectory) {
+      printf("%s/\t0\t0\tdirectory\n", path.c_str());
     } else {
-      printf("%s\t%llu\t%lld\t%s\n", item.path.c_str(), (unsigned long long)e.size,
+      printf("%s\t%llu\t%lld\t%s\n", path.c_str(), (unsigned long long)e.size,
              (long long)EntryStoredSize(&e, archive.header.huffmanKiB), CodingName(&e));
     }
-  }
+    return 0;
+  });
   CloseArchive(&archive);
   return result == 0 ? 0 : 1;
 }
@@ -224,19 +215,17 @@ int ExtractArchiveCommand(int argc, char** argv) {
   Archive archive;
   if (OpenWithKey(options.positional[0], options.key, &archive) != 0) return 1;
   const std::string& folder = options.positional[1];
-  std::vector<Item> items;
-  int result = CollectEntries(&archive, &items);
+  // Every name is checked before anything is written.
+  int result = ForEachEntry(&archive, [](const TreeEntry&, const std::string&) { return 0; });
   if (result == 0) result = MakeFolder(folder);
   size_t files = 0;
-  for (const Item& item : items) {
-    if (result != 0) break;
-    std::string target = folder + "/" + item.path;
-    if (item.isDirectory) {
-      result = MakeFolder(target);
-    } else {
-      result = ExtractFile(&archive, item, target);
+  if (result == 0) {
+    result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
+      std::string target = folder + "/" + path;
+      if (step.isDirectory) return MakeFolder(target);
       files++;
-    }
+      return ExtractFile(&archive, step, path, target);
+    });
   }
   CloseArchive(&archive);
   if (result != 0) return 1;
