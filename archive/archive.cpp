@@ -86,6 +86,27 @@ int CheckStoredData(const Archive* archive, const FileEntry* entry) {
   return (uint64_t)stored <= limit - base - entry->dataOffset ? 0 : -1;
 }
 
+// 1 when the stored table bytes, deciphered, begin as a table block's do: a
+// coded table's Huffman stream begins with an LZ header whose stream size
+// is the Huffman stream's decoded size; a raw table's root record names no
+// parent. Deciphered with another key, either holds only by chance (one in
+// 2^32 or less). A coded table whose first bytes are cut off or damaged
+// fails the test as a wrong key does; a raw table whose root lies outside it
+// says nothing about the key (1).
+int KeyOpensTable(const Archive* archive, const uint8_t* stored, uint64_t storedBytes) {
+  const ArchiveHeader* h = &archive->header;
+  if (h->flags & ArchiveFlagRawTable) {
+    if (h->dirTableOffset > h->tableSize || h->tableSize - h->dirTableOffset < DirRecordSize) return 1;
+    return LoadLe64(stored + h->dirTableOffset + 8) == NoParent;
+  }
+  HuffmanHeader huffman;
+  uint8_t head[LzHeaderSize];
+  if (ReadHuffmanHeader(stored, storedBytes, &huffman) != 0 ||
+      HuffmanDecodeHead(stored, storedBytes, head, LzHeaderSize) != 0)
+    return 0;
+  return LoadLe32(head + 4) == huffman.decodedSize;
+}
+
 }  // namespace
 
 void ArchiveKeySource(const Archive* archive, FileKeySource* source) {
@@ -124,35 +145,43 @@ int LzDeclares(const uint8_t* src, uint64_t srcSize, uint64_t expected) {
 int DecodeTableBlock(Archive* archive, uint8_t* stored, uint64_t storedBytes) {
   uint64_t size = archive->header.tableSize;
   archive->tableBlock = nullptr;
-  if (!archive->noKey) XorWithKey(stored, (int64_t)storedBytes, 0, archive->key);
-  if (archive->header.flags & ArchiveFlagRawTable) {
-    if (storedBytes < size) return -1;
+  int raw = (archive->header.flags & ArchiveFlagRawTable) != 0;
+  if (raw && storedBytes < size) return ArchiveDamaged;
+  if (!archive->noKey) {
+    XorWithKey(stored, (int64_t)storedBytes, 0, archive->key);
+    if (!KeyOpensTable(archive, stored, storedBytes)) return ArchiveWrongKey;
+  }
+  if (raw) {
     archive->tableBlock = (uint8_t*)MemAlloc(size);
-    if (archive->tableBlock == nullptr) return -1;
+    if (archive->tableBlock == nullptr) return ArchiveNoMemory;
     memcpy(archive->tableBlock, stored, size);
     return 0;
   }
   uint64_t lzBytes = 0;
-  if (HuffmanDecode(stored, storedBytes, nullptr, 0, &lzBytes) != 0 || lzBytes < LzHeaderSize) return -1;
+  if (HuffmanDecode(stored, storedBytes, nullptr, 0, &lzBytes) != 0 || lzBytes < LzHeaderSize)
+    return ArchiveDamaged;
   uint8_t* lz = (uint8_t*)MemAlloc(lzBytes);
-  if (lz == nullptr) return -1;
+  if (lz == nullptr) return ArchiveNoMemory;
   uint64_t got = 0;
   if (HuffmanDecode(stored, storedBytes, lz, lzBytes, &got) != 0 || got != lzBytes ||
       !LzDeclares(lz, lzBytes, size)) {
     MemFree(lz);
-    return -1;
+    return ArchiveDamaged;
   }
   archive->tableBlock = (uint8_t*)MemAlloc(size);
-  uint32_t made = 0;
-  if (archive->tableBlock == nullptr || LzDecode(lz, lzBytes, archive->tableBlock, size, &made) != 0 ||
-      made != size) {
+  if (archive->tableBlock == nullptr) {
     MemFree(lz);
+    return ArchiveNoMemory;
+  }
+  uint32_t made = 0;
+  int result =
+      LzDecode(lz, lzBytes, archive->tableBlock, size, &made) == 0 && made == size ? 0 : ArchiveDamaged;
+  MemFree(lz);
+  if (result != 0) {
     MemFree(archive->tableBlock);
     archive->tableBlock = nullptr;
-    return -1;
   }
-  MemFree(lz);
-  return 0;
+  return result;
 }
 
 // Walks the whole tree once (the walk itself checks the directory records
@@ -162,17 +191,17 @@ int CheckArchiveTables(Archive* archive) {
   const ArchiveHeader* h = &archive->header;
   TreeWalk walk;
   if (StartTreeWalk(&walk, archive->tableBlock, h->tableSize, h->fileTableOffset, h->dirTableOffset, 0) != 0)
-    return -1;
-  if (walk.dir.parentOffset != NoParent) return -1;
+    return ArchiveDamaged;
+  if (walk.dir.parentOffset != NoParent) return ArchiveDamaged;
   TreeEntry step;
   int more;
   while ((more = NextTreeEntry(&walk, &step)) == 1) {
     FileEntry entry;
     ReadFileEntry(step.entry, &entry);
-    if (CheckName(archive, entry.nameOffset) != 0) return -1;
-    if (!step.isDirectory && CheckStoredData(archive, &entry) != 0) return -1;
+    if (CheckName(archive, entry.nameOffset) != 0) return ArchiveDamaged;
+    if (!step.isDirectory && CheckStoredData(archive, &entry) != 0) return ArchiveDamaged;
   }
-  if (more != 0) return -1;
+  if (more != 0) return ArchiveDamaged;
 
   archive->nameTable = archive->tableBlock;
   archive->fileTable = walk.fileTable;
@@ -197,20 +226,21 @@ int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, 
 }
 
 int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
-  if (archive->file != nullptr || archive->image != nullptr) return -1;
-  if (path == nullptr) return -1;
+  if (archive->file != nullptr || archive->image != nullptr) return ArchiveCannotRead;
+  if (path == nullptr) return ArchiveCannotRead;
   uint64_t units = 0;
   while (path[units] != 0) {
-    if (++units >= ArchivePathUnits) return -1;  // the streams could not open it again by its path
+    // The streams could not open it again by its path.
+    if (++units >= ArchivePathUnits) return ArchiveCannotRead;
   }
   memset(&archive->header, 0, sizeof archive->header);
   PlainFile* file = (PlainFile*)MemAlloc(sizeof(PlainFile));
-  if (file == nullptr) return -1;
+  if (file == nullptr) return ArchiveNoMemory;
   memset(file, 0, sizeof *file);
   if (FilePlainOpen(file, path, 0) != 0) {
     MemFree(file);
     archive->file = nullptr;
-    return -1;
+    return ArchiveCannotRead;
   }
   archive->file = file;
   StrCopyBounded(WideEncoding, archive->path, sizeof archive->path, path);
@@ -218,10 +248,22 @@ int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyStrin
 
   uint8_t* stored = nullptr;
   uint8_t bytes[ArchiveHeaderSize] = {0};
-  if (FilePlainRead(bytes, 4, 1, file) != 1) goto fail;
+  int result = ArchiveOpened;
+  // A read inside the file's size that fails is a read error; one past it
+  // means the file is too short.
+  if (FilePlainRead(bytes, 4, 1, file) != 1) {
+    result = file->size < 4 ? ArchiveNotAnArchive : ArchiveCannotRead;
+    goto fail;
+  }
   ReadArchiveHeader(bytes, &archive->header);
-  if (!IsArchiveHeader(&archive->header)) goto fail;
-  if (FilePlainRead(bytes + 4, ArchiveHeaderSize - 4, 1, file) != 1) goto fail;
+  if (!IsArchiveHeader(&archive->header)) {
+    result = ArchiveNotAnArchive;
+    goto fail;
+  }
+  if (FilePlainRead(bytes + 4, ArchiveHeaderSize - 4, 1, file) != 1) {
+    result = file->size < (int64_t)ArchiveHeaderSize ? ArchiveDamaged : ArchiveCannotRead;
+    goto fail;
+  }
   ReadArchiveHeader(bytes, &archive->header);
   archive->noKey = (archive->header.flags & ArchiveFlagNoKey) ? 1 : 0;
   archive->codePage = ArchiveCodePage(archive->header.codePage);
@@ -229,28 +271,39 @@ int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyStrin
   {
     int64_t tableOffset = 0;
     uint64_t storedBytes = 0;
-    if (StoredTableSpan(&archive->header, file->size, &tableOffset, &storedBytes) != 0) goto fail;
+    if (StoredTableSpan(&archive->header, file->size, &tableOffset, &storedBytes) != 0) {
+      result = ArchiveDamaged;
+      goto fail;
+    }
     stored = (uint8_t*)MemAlloc(storedBytes);
-    if (stored == nullptr) goto fail;
+    if (stored == nullptr) {
+      result = ArchiveNoMemory;
+      goto fail;
+    }
     FilePlainSeek(file, tableOffset, 0);
-    if (FilePlainRead(stored, storedBytes, 1, file) != 1) goto fail;
-    if (DecodeTableBlock(archive, stored, storedBytes) != 0) goto fail;
+    if (FilePlainRead(stored, storedBytes, 1, file) != 1) {
+      result = ArchiveCannotRead;
+      goto fail;
+    }
+    result = DecodeTableBlock(archive, stored, storedBytes);
+    if (result != 0) goto fail;
     MemFree(stored);
     stored = nullptr;
   }
-  if (CheckArchiveTables(archive) != 0) goto fail;
+  result = CheckArchiveTables(archive);
+  if (result != 0) goto fail;
   archive->fromMemory = 0;
   archive->imageSupplied = 0;
   archive->freeImageAtClose = 0;
   archive->imageEnciphered = 0;
-  return 0;
+  return ArchiveOpened;
 
 fail:
   MemFree(stored);
   FilePlainClose(archive->file);
   MemFree(archive->tableBlock);
   memset(archive, 0, sizeof *archive);
-  return -1;
+  return result;
 }
 
 int CloseArchive(Archive* archive) {

@@ -58,12 +58,29 @@ struct SearchName {
   uint16_t unitCount;
 };
 
+// What the opens answer: 0, or a negative code that says why the archive
+// did not open (callers that only need to know whether it opened test for a
+// negative result).
+enum ArchiveOpenResult {
+  ArchiveOpened = 0,
+  // The file cannot be opened or read, its path is longer than Archive.path
+  // holds, or the record is open already.
+  ArchiveCannotRead = -1,
+  ArchiveNotAnArchive = -2,  // fewer than 4 bytes, or another magic or version
+  // The archive is enciphered and its table block, deciphered with this key,
+  // does not begin as a table block does: it was packed with another key,
+  // or the first bytes of its table are damaged or cut off.
+  ArchiveWrongKey = -3,
+  // The header is cut short, or the tables fail the checks above although
+  // the key deciphers their beginning.
+  ArchiveDamaged = -4,
+  ArchiveNoMemory = -5,
+};
+
 // Opens the archive file at path (UTF-16) into a cleared Archive with the key
 // string (raw bytes, NUL-terminated; null: DefaultKeyString), of which the
-// first 63 bytes count. 0, or -1: the archive is already open, the file
-// cannot be opened, the path is longer than Archive.path holds, the header
-// is not an archive's, memory is short, or the tables fail the checks above.
-// After -1 nothing is left open or allocated.
+// first 63 bytes count. An ArchiveOpenResult; after a failure nothing is
+// left open or allocated.
 int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString);
 
 // Closes a file or memory archive and clears the record; 0. Harmless on a
@@ -107,10 +124,11 @@ void WaitArchiveLoad(Archive* archive);
 // bytes of the key string (null: DefaultKeyString) and derives the archive
 // key. DecodeTableBlock deciphers (unless noKey) the storedBytes stored table
 // bytes at stored in place and decodes them into a new Archive.tableBlock of
-// exactly header.tableSize bytes; 0, or -1 with no table block. The stored
-// bytes stay the caller's. CheckArchiveTables walks the decoded tables (see
-// above) with Archive.storedSize as the archive's size and sets the table
-// pointers and the root as the current directory; 0 or -1.
+// exactly header.tableSize bytes; 0, or ArchiveWrongKey, ArchiveDamaged or
+// ArchiveNoMemory with no table block. The stored bytes stay the caller's.
+// CheckArchiveTables walks the decoded tables (see above) with
+// Archive.storedSize as the archive's size and sets the table pointers and
+// the root as the current directory; 0 or ArchiveDamaged.
 void TakeArchiveKey(Archive* archive, const char* keyString);
 int DecodeTableBlock(Archive* archive, uint8_t* stored, uint64_t storedBytes);
 // Where the stored table block lies in a file or image of size bytes: the

@@ -186,17 +186,12 @@ int ReadHuffmanHeader(const uint8_t* src, uint64_t srcSize, HuffmanHeader* heade
   return 0;
 }
 
-int HuffmanDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t dstSize,
-                  uint64_t* decodedSize) {
-  HuffmanHeader header;
-  if (ReadHuffmanHeader(src, srcSize, &header) != 0) return -1;
-  if (decodedSize != nullptr) *decodedSize = header.decodedSize;
-  uint64_t codeBytes = srcSize - header.headerBytes;
-  if (codeBytes < UINT64_MAX / 8 && header.decodedSize > codeBytes * 8) return -1;
-  if (dst == nullptr) return 0;
-  if (header.decodedSize > dstSize) return -1;
-  if (header.decodedSize == 0) return 0;
+namespace {
 
+// Decodes the first count symbols of a stream whose header was read into
+// dst; 0, or -1 when the code bits run out first.
+int DecodeSymbols(const HuffmanHeader& header, const uint8_t* src, uint64_t srcSize, uint8_t* dst,
+                  uint64_t count) {
   HuffmanTree tree;
   BuildTree(header.weights, &tree);
   uint16_t table[TableSize];
@@ -206,7 +201,7 @@ int HuffmanDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t d
 
   CodeReader r = {src + header.headerBytes, src + srcSize, 0, 0, 0};
   uint8_t* op = dst;
-  uint8_t* const oend = dst + header.decodedSize;
+  uint8_t* const oend = dst + count;
   while (op < oend) {
     // While eight stream bytes remain, refill a word at a time and make
     // four lookups per refill (56 bits hold four table lengths), each giving
@@ -247,6 +242,29 @@ int HuffmanDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t d
     *op++ = (uint8_t)node;
   }
   return r.count < r.padding ? -1 : 0;
+}
+
+}  // namespace
+
+int HuffmanDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t dstSize,
+                  uint64_t* decodedSize) {
+  HuffmanHeader header;
+  if (ReadHuffmanHeader(src, srcSize, &header) != 0) return -1;
+  if (decodedSize != nullptr) *decodedSize = header.decodedSize;
+  uint64_t codeBytes = srcSize - header.headerBytes;
+  if (codeBytes < UINT64_MAX / 8 && header.decodedSize > codeBytes * 8) return -1;
+  if (dst == nullptr) return 0;
+  if (header.decodedSize > dstSize) return -1;
+  if (header.decodedSize == 0) return 0;
+  return DecodeSymbols(header, src, srcSize, dst, header.decodedSize);
+}
+
+int HuffmanDecodeHead(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t count) {
+  HuffmanHeader header;
+  if (dst == nullptr || ReadHuffmanHeader(src, srcSize, &header) != 0) return -1;
+  if (count > header.decodedSize) return -1;
+  if (count == 0) return 0;
+  return DecodeSymbols(header, src, srcSize, dst, count);
 }
 
 void HuffmanWeightsFromCounts(const uint64_t counts[256], uint16_t weights[256]) {

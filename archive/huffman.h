@@ -37,6 +37,13 @@ int ReadHuffmanHeader(const uint8_t* src, uint64_t srcSize, HuffmanHeader* heade
 int HuffmanDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t dstSize,
                   uint64_t* decodedSize);
 
+// Decodes only the first count symbols of the stream (count at most its
+// decodedSize) into dst, within the same bounds: for a caller that needs the
+// beginning of a stream whose later bits may be damaged or cut off. 0, or
+// -1 when the header cannot be read, count passes decodedSize, or the code
+// bits run out before count symbols.
+int HuffmanDecodeHead(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t count);
+
 // The weights the encoder gives the byte counts of some data: the counts
 // themselves when they fit in 16 bits, else scaled down to fit, keeping every
 // used byte value at 1 or more.

@@ -30,8 +30,8 @@ void XorStoredFile(Archive* archive, const uint8_t* dir, const uint8_t* entryByt
 
 int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char* keyString,
                       const char16_t* path) {
-  if (archive->file != nullptr || archive->image != nullptr) return -1;
-  if (image == nullptr || size < 0) return -1;
+  if (archive->file != nullptr || archive->image != nullptr) return ArchiveCannotRead;
+  if (image == nullptr || size < 0) return ArchiveCannotRead;
   TakeArchiveKey(archive, keyString);
   if (path != nullptr) {
     StrCopyBounded(WideEncoding, archive->path, sizeof archive->path, path);
@@ -44,10 +44,13 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
   archive->storedSize = (uint64_t)size;
 
   uint8_t* stored = nullptr;
+  int result = ArchiveNotAnArchive;
   if (size < 4) goto fail;
   archive->header.magic = LoadLe16(image);
   archive->header.version = LoadLe16(image + 2);
-  if (!IsArchiveHeader(&archive->header) || size < (int64_t)ArchiveHeaderSize) goto fail;
+  if (!IsArchiveHeader(&archive->header)) goto fail;
+  result = ArchiveDamaged;
+  if (size < (int64_t)ArchiveHeaderSize) goto fail;
   ReadArchiveHeader(image, &archive->header);
   archive->noKey = (archive->header.flags & ArchiveFlagNoKey) ? 1 : 0;
   archive->header.codePage = 0;
@@ -59,13 +62,18 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
     if (StoredTableSpan(&archive->header, size, &tableOffset, &storedBytes) != 0) goto fail;
     // The table is decoded from a copy; the image is not changed.
     stored = (uint8_t*)MemAlloc(storedBytes);
-    if (stored == nullptr) goto fail;
+    if (stored == nullptr) {
+      result = ArchiveNoMemory;
+      goto fail;
+    }
     memcpy(stored, image + tableOffset, storedBytes);
-    if (DecodeTableBlock(archive, stored, storedBytes) != 0) goto fail;
+    result = DecodeTableBlock(archive, stored, storedBytes);
+    if (result != 0) goto fail;
     MemFree(stored);
     stored = nullptr;
   }
-  if (CheckArchiveTables(archive) != 0) goto fail;
+  result = CheckArchiveTables(archive);
+  if (result != 0) goto fail;
   archive->fromMemory = 1;
   archive->imageSupplied = 1;
   archive->freeImageAtClose = 0;
@@ -74,13 +82,13 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
     uint8_t scratch[FileKeyStringBufferSize];
     XorMemoryImageFiles(archive, archive->dirTable, scratch);
   }
-  return 0;
+  return ArchiveOpened;
 
 fail:
   MemFree(stored);
   MemFree(archive->tableBlock);
   memset(archive, 0, sizeof *archive);
-  return -1;
+  return result;
 }
 
 int XorMemoryImageFiles(Archive* archive, const uint8_t* dir, uint8_t* scratch) {

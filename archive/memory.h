@@ -16,10 +16,10 @@
 
 // Opens the image (size bytes, kept alive and unmoved by the caller until
 // CloseArchive) into a cleared Archive with the key string (null:
-// DefaultKeyString) and an optional path (UTF-16; only kept). 0, or -1 with
-// the Archive cleared and the image unchanged: already open, not an archive,
-// an image too short for its header or table block, tables that fail the
-// checks, or memory short.
+// DefaultKeyString) and an optional path (UTF-16; only kept). An
+// ArchiveOpenResult (archive.h); after a failure the Archive is cleared and
+// the image unchanged. A null image, or an Archive open already, answers
+// ArchiveCannotRead.
 int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char* keyString,
                       const char16_t* path);
 

@@ -53,7 +53,7 @@ TEST_F(ArchiveOpen, OpensAtTheRootAndClosesToZero) {
   EXPECT_EQ(std::u16string(archive.path), path);
   // An open archive refuses a second open and stays as it was.
   const uint8_t* table = archive.tableBlock;
-  EXPECT_EQ(OpenArchiveFile(&archive, path.c_str(), nullptr), -1);
+  EXPECT_EQ(OpenArchiveFile(&archive, path.c_str(), nullptr), ArchiveCannotRead);
   EXPECT_EQ(archive.tableBlock, table);
 
   // An open archive may be moved: it points only into its own buffers.
@@ -233,8 +233,8 @@ TEST(ArchiveKeys, TheKeyStringInEffectOpensTheArchive) {
   std::vector<fixture::File> files = {{u"DIR/DATA.TXT", fixture::Text(4000, 1)}};
   std::u16string custom = fixture::Save(fixture::Build(files, "custom-key-123"), "archive_custom_key");
   Archive archive = {};
-  EXPECT_EQ(OpenArchiveFile(&archive, custom.c_str(), nullptr), -1);
-  EXPECT_EQ(OpenArchiveFile(&archive, custom.c_str(), "custom-key-124"), -1);
+  EXPECT_EQ(OpenArchiveFile(&archive, custom.c_str(), nullptr), ArchiveWrongKey);
+  EXPECT_EQ(OpenArchiveFile(&archive, custom.c_str(), "custom-key-124"), ArchiveWrongKey);
   EXPECT_EQ(archive.file, nullptr);
   ASSERT_EQ(OpenArchiveFile(&archive, custom.c_str(), "custom-key-123"), 0);
   CloseArchive(&archive);
@@ -263,17 +263,20 @@ TEST(ArchiveHeaders, OnlyArchivesOpen) {
   Archive zero = {};
   // Too short, wrong magic, versions 7 and 9, a missing file.
   std::u16string shortFile = fixture::Save(Bytes(image.begin(), image.begin() + 3), "archive_three_bytes");
-  EXPECT_EQ(OpenArchiveFile(&archive, shortFile.c_str(), nullptr), -1);
+  EXPECT_EQ(OpenArchiveFile(&archive, shortFile.c_str(), nullptr), ArchiveNotAnArchive);
   EXPECT_EQ(memcmp(&archive, &zero, sizeof zero), 0);
   for (auto patch : {std::pair<int, uint8_t>{0, 0x45}, {2, 7}, {2, 9}}) {
     Bytes bad = image;
     bad[patch.first] = patch.second;
     std::u16string p = fixture::Save(bad, "archive_bad_header");
-    EXPECT_EQ(OpenArchiveFile(&archive, p.c_str(), nullptr), -1);
+    EXPECT_EQ(OpenArchiveFile(&archive, p.c_str(), nullptr), ArchiveNotAnArchive);
     EXPECT_EQ(memcmp(&archive, &zero, sizeof zero), 0);
   }
-  EXPECT_EQ(OpenArchiveFile(&archive, u"reader_fixture_no_such_file.bin", nullptr), -1);
-  EXPECT_EQ(OpenArchiveFile(&archive, u".", nullptr), -1);
+  // A header cut short is damage.
+  std::u16string cutHeader = fixture::Save(Bytes(image.begin(), image.begin() + 40), "archive_cut_header");
+  EXPECT_EQ(OpenArchiveFile(&archive, cutHeader.c_str(), nullptr), ArchiveDamaged);
+  EXPECT_EQ(OpenArchiveFile(&archive, u"reader_fixture_no_such_file.bin", nullptr), ArchiveCannotRead);
+  EXPECT_EQ(OpenArchiveFile(&archive, u".", nullptr), ArchiveCannotRead);
 
   // A path longer than Archive.path holds fails instead of being cut.
   std::u16string p = fixture::Save(image, "archive_path");
@@ -285,7 +288,7 @@ TEST(ArchiveHeaders, OnlyArchivesOpen) {
   EXPECT_EQ(OpenArchiveFile(&archive, (prefix + p).c_str(), nullptr), 0);
   CloseArchive(&archive);
   std::u16string longer = prefix + u"/" + p;  // the same file, 1024 units
-  EXPECT_EQ(OpenArchiveFile(&archive, longer.c_str(), nullptr), -1);
+  EXPECT_EQ(OpenArchiveFile(&archive, longer.c_str(), nullptr), ArchiveCannotRead);
   EXPECT_EQ(archive.file, nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "archive/huffman.h"
 #include "archive/memory.h"
 #include "archive/stream.h"
 #include "archive/tree_walk.h"
@@ -134,8 +135,8 @@ TEST(DamagedArchives, TablesPointingOutsideOrLoopingDoNotOpen) {
   for (const Case& c : cases) {
     Bytes bad = raw.image;
     for (int i = 0; i < c.width; i++) bad[c.at + i] = (uint8_t)(c.value >> (8 * i));
-    EXPECT_EQ(OpensFromFile(bad), -1) << c.what;
-    EXPECT_EQ(OpensFromMemory(bad), -1) << c.what;
+    EXPECT_EQ(OpensFromFile(bad), ArchiveDamaged) << c.what;
+    EXPECT_EQ(OpensFromMemory(bad), ArchiveDamaged) << c.what;
   }
 }
 
@@ -194,8 +195,8 @@ TEST(DamagedArchives, CodedTablesOfAnotherSizeOrKeyDoNotOpen) {
   for (uint32_t bad : {tableSize - 1, tableSize + 1, 0u, 32u, 0xFFFFFFFFu}) {
     Bytes patched = image;
     StoreLe32(patched.data() + 4, bad);
-    EXPECT_EQ(OpensFromFile(patched, "the key"), -1) << bad;
-    EXPECT_EQ(OpensFromMemory(patched, "the key"), -1) << bad;
+    EXPECT_EQ(OpensFromFile(patched, "the key"), ArchiveDamaged) << bad;
+    EXPECT_EQ(OpensFromMemory(patched, "the key"), ArchiveDamaged) << bad;
   }
   // Wrong keys, for a coded and for a raw table.
   Bytes raw = fixture::Build(DamageFiles(), "the key", ArchiveFlagRawTable);
@@ -203,11 +204,11 @@ TEST(DamagedArchives, CodedTablesOfAnotherSizeOrKeyDoNotOpen) {
   for (int i = 0; i < 40; i++) {
     std::string wrong = "the kez" + std::to_string(i);
     if (i == 0) wrong = "";
-    EXPECT_EQ(OpensFromFile(image, wrong.c_str()), -1) << wrong;
-    EXPECT_EQ(OpensFromMemory(image, wrong.c_str()), -1) << wrong;
-    EXPECT_EQ(OpensFromMemory(raw, wrong.c_str()), -1) << wrong;
+    EXPECT_EQ(OpensFromFile(image, wrong.c_str()), ArchiveWrongKey) << wrong;
+    EXPECT_EQ(OpensFromMemory(image, wrong.c_str()), ArchiveWrongKey) << wrong;
+    EXPECT_EQ(OpensFromMemory(raw, wrong.c_str()), ArchiveWrongKey) << wrong;
   }
-  EXPECT_EQ(OpensFromMemory(image, nullptr), -1);
+  EXPECT_EQ(OpensFromMemory(image, nullptr), ArchiveWrongKey);
 }
 
 TEST(DamagedArchives, TruncatedArchivesDoNotOpen) {
@@ -218,10 +219,28 @@ TEST(DamagedArchives, TruncatedArchivesDoNotOpen) {
     for (size_t cut = 66; cut < image.size(); cut += image.size() / 60) cuts.push_back(cut);
     uint64_t table = LoadLe64(image.data() + 16);
     for (size_t cut = table - 3; cut < table + 80 && cut < image.size(); cut++) cuts.push_back(cut);
+    // The beginning of a coded table: its Huffman header and the first
+    // bytes of code.
+    uint64_t beginning = 0;
+    if (flags == 0) {
+      Bytes stored(image.begin() + table, image.end());
+      uint8_t key[ArchiveKeySize];
+      DeriveArchiveKey(DefaultKeyString, 0, key);
+      XorWithKey(stored.data(), (int64_t)stored.size(), 0, key);
+      HuffmanHeader header;
+      ASSERT_EQ(ReadHuffmanHeader(stored.data(), stored.size(), &header), 0);
+      beginning = header.headerBytes + 32;
+    }
+    // Under 4 bytes nothing says it is an archive (an empty image is none
+    // at all). Beyond them a cut is damage, except that a coded table cut
+    // within its beginning may not be told from one read with another key.
     for (size_t cut : cuts) {
       Bytes cutImage(image.begin(), image.begin() + cut);
-      EXPECT_EQ(OpensFromFile(cutImage), -1) << cut;
-      EXPECT_EQ(OpensFromMemory(cutImage), -1) << cut;
+      int expected = cut < 4 ? ArchiveNotAnArchive : ArchiveDamaged;
+      int fromFile = OpensFromFile(cutImage), fromMemory = OpensFromMemory(cutImage);
+      if (cut > table && cut - table < beginning && fromFile == ArchiveWrongKey) expected = ArchiveWrongKey;
+      EXPECT_EQ(fromFile, expected) << cut;
+      EXPECT_EQ(fromMemory, cut == 0 ? ArchiveCannotRead : expected) << cut;
     }
   }
 }

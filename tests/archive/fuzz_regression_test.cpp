@@ -28,7 +28,7 @@ TEST(FuzzRegression, CodedEmptyEntryOutsideTheImageIsRefused) {
   Archive archive;
   MemFill(&archive, 0, sizeof archive);
   EXPECT_EQ(OpenArchiveMemory(&archive, image.data(), static_cast<int64_t>(image.size()), nullptr, nullptr),
-            -1);
+            ArchiveDamaged);
 }
 
 }  // namespace

@@ -274,6 +274,28 @@ TEST(HuffmanEncode, RoundTrips) {
   EXPECT_LT(HuffmanEncode(random.data(), random.size(), stream.data(), stream.size()), 101000);
 }
 
+TEST(HuffmanDecodeHead, DecodesTheBeginningOfAStreamCutShort) {
+  Bytes input = Text(4000);
+  Bytes stream(10000);
+  stream.resize(HuffmanEncode(input.data(), input.size(), stream.data(), stream.size()));
+  HuffmanHeader header;
+  ASSERT_EQ(ReadHuffmanHeader(stream.data(), stream.size(), &header), 0);
+  Bytes head(9);
+  for (uint64_t cut = header.headerBytes + 32; cut <= stream.size(); cut += 5) {
+    std::fill(head.begin(), head.end(), 0);
+    ASSERT_EQ(HuffmanDecodeHead(stream.data(), cut, head.data(), head.size()), 0) << cut;
+    EXPECT_EQ(head, Bytes(input.begin(), input.begin() + 9)) << cut;
+  }
+  // A cut inside the header or the first code, or more symbols than the
+  // stream holds, fails.
+  EXPECT_EQ(HuffmanDecodeHead(stream.data(), header.headerBytes - 1, head.data(), 9), -1);
+  EXPECT_EQ(HuffmanDecodeHead(stream.data(), header.headerBytes, head.data(), 9), -1);
+  Bytes all(input.size() + 1);
+  EXPECT_EQ(HuffmanDecodeHead(stream.data(), stream.size(), all.data(), input.size()), 0);
+  EXPECT_TRUE(std::equal(input.begin(), input.end(), all.begin()));
+  EXPECT_EQ(HuffmanDecodeHead(stream.data(), stream.size(), all.data(), input.size() + 1), -1);
+}
+
 TEST(HuffmanDecode, TruncatedAndFlippedStreamsStayInsideTheirBuffers) {
   Bytes input = Text(4000);
   Bytes stream(10000);

@@ -59,7 +59,8 @@ TEST(MemoryArchives, TheImageIsRestoredAtTheClose) {
       CloseEntryStream(&stream);
     }
     // A second open is refused and changes nothing.
-    EXPECT_EQ(OpenArchiveMemory(&archive, image.data(), (int64_t)image.size(), nullptr, nullptr), -1);
+    EXPECT_EQ(OpenArchiveMemory(&archive, image.data(), (int64_t)image.size(), nullptr, nullptr),
+              ArchiveCannotRead);
     EXPECT_EQ(CloseArchive(&archive), 0);
     EXPECT_EQ(image, original);
     Archive zero = {};
@@ -134,23 +135,41 @@ TEST(MemoryArchives, ImagesTooShortOrWithTablesOutsideThemFailWithTheImageUnchan
   // size would wrap back into the image) and negative as signed values.
   uint64_t tableOffset = LoadLe64(image.data() + 16);
   uint64_t size = image.size();
+  // Past the end the table is empty: damaged. At 0 or 64 (negative values
+  // clamp to 0) the bytes taken for it are others, which deciphered look as
+  // a wrong key does.
   for (uint64_t bad : std::vector<uint64_t>{size, size + 1, tableOffset + (1ull << 32), size + (1ull << 32),
                                             1ull << 63, ~0ull, 0, 64}) {
     Bytes patched = image;
     StoreLe64(patched.data() + 16, bad);
     Bytes before = patched;
-    EXPECT_EQ(OpenArchiveMemory(&archive, patched.data(), (int64_t)patched.size(), nullptr, nullptr), -1)
-        << bad;
+    int result = OpenArchiveMemory(&archive, patched.data(), (int64_t)patched.size(), nullptr, nullptr);
+    if (bad == 0 || bad == 64 || (int64_t)bad < 0) {
+      EXPECT_TRUE(result == ArchiveDamaged || result == ArchiveWrongKey) << bad << ": " << result;
+    } else {
+      EXPECT_EQ(result, ArchiveDamaged) << bad;
+    }
     EXPECT_EQ(memcmp(&archive, &zero, sizeof zero), 0);
     EXPECT_EQ(patched, before);
   }
   // Sizes shorter than the image.
-  for (int64_t shorter : std::vector<int64_t>{-1, 0, 3, 4, 63, 64, (int64_t)tableOffset, (int64_t)size - 1}) {
+  struct Short {
+    int64_t size;
+    int result;
+  } cuts[] = {{-1, ArchiveCannotRead},
+              {0, ArchiveNotAnArchive},
+              {3, ArchiveNotAnArchive},
+              {4, ArchiveDamaged},
+              {63, ArchiveDamaged},
+              {64, ArchiveDamaged},
+              {(int64_t)tableOffset, ArchiveDamaged},
+              {(int64_t)size - 1, ArchiveDamaged}};
+  for (const Short& cut : cuts) {
     Bytes before = image;
-    EXPECT_EQ(OpenArchiveMemory(&archive, image.data(), shorter, nullptr, nullptr), -1) << shorter;
+    EXPECT_EQ(OpenArchiveMemory(&archive, image.data(), cut.size, nullptr, nullptr), cut.result) << cut.size;
     EXPECT_EQ(image, before);
   }
-  EXPECT_EQ(OpenArchiveMemory(&archive, nullptr, 100, nullptr, nullptr), -1);
+  EXPECT_EQ(OpenArchiveMemory(&archive, nullptr, 100, nullptr, nullptr), ArchiveCannotRead);
   ASSERT_EQ(OpenArchiveMemory(&archive, image.data(), (int64_t)image.size(), nullptr, nullptr), 0);
   CloseArchive(&archive);
 }
