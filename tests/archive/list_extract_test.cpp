@@ -114,19 +114,44 @@ TEST_F(ListExtract, ADeepTreeListsInMemoryInProportionToTheArchive) {
 }
 
 TEST_F(ListExtract, FailuresSayWhyAndEndWithStatusOne) {
-  std::string out;
-  EXPECT_EQ(RunTool("list " + archive + " --key 'other key'", &out), 1);
-  EXPECT_NE(out.find("damaged or was packed with another key"), std::string::npos) << out;
-  EXPECT_EQ(RunTool("extract " + archive + " " + (root / "x").string(), &out), 1);
-  EXPECT_NE(out.find("another key"), std::string::npos) << out;
-  EXPECT_FALSE(fs::exists(root / "x"));
+  Bytes image = Load(archive);
+  // Cut inside the table block, past its beginning.
+  std::string cut = (root / "cut.bin").string();
+  std::ofstream(cut, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size() - 20);
   std::ofstream(root / "text.txt") << "not an archive at all";
-  EXPECT_EQ(RunTool("list " + (root / "text.txt").string(), &out), 1);
-  EXPECT_NE(out.find("is not an archive"), std::string::npos) << out;
-  EXPECT_EQ(RunTool("list " + (root / "missing.bin").string(), &out), 1);
-  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+  fs::create_directories(root / "folder.bin");
+  struct Case {
+    std::string arguments;
+    const char* says;
+  } cases[] = {
+      {"list " + archive + " --key 'other key'", "wrong key"},
+      {"list " + cut + " --key 'tool key'", "is damaged"},
+      {"list " + (root / "text.txt").string(), "is not an archive"},
+      {"list " + (root / "missing.bin").string(), "cannot read"},
+      {"list " + (root / "folder.bin").string(), "cannot read"},
+      {"list " + archive + " --key '\xff'", "the key is not UTF-8 text"},
+      {"extract " + archive + " " + (root / "x").string(), "wrong key"},
+      {"extract " + archive + " " + (root / "x").string() + " --key 'tool\x82'", "the key is not UTF-8 text"},
+  };
+  std::string out;
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunTool(c.arguments, &out), 1) << c.arguments;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.arguments << ": " << out;
+  }
+  EXPECT_FALSE(fs::exists(root / "x"));
   EXPECT_EQ(RunTool("list", &out), 2);
   EXPECT_EQ(RunTool("extract " + archive, &out), 2);
+}
+
+TEST_F(ListExtract, AnArchivePathThatIsNotUtf8IsOpenedAsItsBytes) {
+  std::string odd = (root / "d\xe9j\xe0.bin").string();  // Latin-1 bytes, no UTF-8
+  fs::rename(archive, odd);
+  std::string out;
+  ASSERT_EQ(RunTool("list " + odd + " --key 'tool key'", &out), 0) << out;
+  EXPECT_NE(out.find("SE/get.wav\t20000\t"), std::string::npos) << out;
+  std::string folder = (root / "out\xff").string();
+  ASSERT_EQ(RunTool("extract " + odd + " " + folder + " --key 'tool key'", &out), 0) << out;
+  EXPECT_EQ(Load(folder + "/SE/get.wav"), fixture::FindFile(files, u"SE/get.wav")->data);
 }
 
 TEST_F(ListExtract, NamesThatWouldLeaveTheFolderAreRefused) {

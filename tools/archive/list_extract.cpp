@@ -7,10 +7,11 @@
 // (directories end in '/'), its size, its stored size and its coding
 // (plain, lz, huffman, lz+huffman, or directory). extract writes every file
 // and directory under the folder, which it creates. The key string is the
-// game's own unless --key gives another. A file that is not an archive, or
-// one the key cannot open (damaged, or packed with another key), is
-// reported and ends the program with status 1, as does a name that could
-// leave the folder or a file that cannot be written.
+// game's own unless --key gives another (UTF-8 text). A file that cannot be
+// read, is not an archive, was packed with another key or is damaged is
+// reported as such and ends the program with status 1, as does a key that
+// is not UTF-8, a name that could leave the folder or a file that cannot be
+// written.
 #include "tools/archive/list_extract.h"
 
 #include <errno.h>
@@ -26,63 +27,47 @@
 #include "archive/stream.h"
 #include "archive/tree_walk.h"
 #include "platform/platform.h"
+#include "tools/archive/command_line.h"
 
 namespace {
 
-// The game's key string, as the build hands it over.
-#if defined(ZUMBELO_KEY_BYTES)
-const char GameKey[] = {ZUMBELO_KEY_BYTES 0};
-#else
-const char GameKey[] = ZUMBELO_KEY_STRING;
-#endif
-
-struct Options {
-  std::vector<std::string> positional;
-  const char* key = GameKey;
-};
-
-int ParseOptions(int argc, char** argv, Options* options) {
-  for (int i = 0; i < argc; i++) {
-    if (strcmp(argv[i], "--key") == 0) {
-      if (i + 1 >= argc) return -1;
-      options->key = argv[++i];
-    } else {
-      options->positional.push_back(argv[i]);
+// Opens the archive at path (bytes) with the key, saying why it does not
+// open when it does not.
+int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) {
+  if (TakeKeyText(keyText) != 0) return -1;
+  *archive = {};
+  int result = OpenArchiveFile(archive, PathArgument(path).c_str(), ArchiveKeyString.text);
+  const char* p = path.c_str();
+  switch (result) {
+    case ArchiveOpened:
+      return 0;
+    case ArchiveNotAnArchive:
+      fprintf(stderr, "zumbelo-archive: '%s' is not an archive\n", p);
+      break;
+    case ArchiveWrongKey:
+      fprintf(stderr,
+              "zumbelo-archive: cannot open '%s': wrong key (it was packed with another, or the start of its "
+              "tables is damaged)\n",
+              p);
+      break;
+    case ArchiveDamaged:
+      fprintf(stderr, "zumbelo-archive: cannot open '%s': it is damaged (its tables do not hold together)\n",
+              p);
+      break;
+    case ArchiveNoMemory:
+      fprintf(stderr, "zumbelo-archive: cannot open '%s': out of memory\n", p);
+      break;
+    default: {
+      // The reason the file cannot be read, as the system gives it.
+      struct stat st;
+      const char* why = stat(p, &st) != 0      ? strerror(errno)
+                        : !S_ISREG(st.st_mode) ? "not a file"
+                                               : "read error";
+      fprintf(stderr, "zumbelo-archive: cannot read '%s': %s\n", p, why);
+      break;
     }
   }
-  return 0;
-}
-
-std::u16string Utf8ToWide(const std::string& text) {
-  std::vector<char16_t> wide(text.size() + 2);
-  StrConvert(text.c_str(), -1, EncodingUtf8, wide.data(), (int64_t)(wide.size() * 2), WideEncoding);
-  return std::u16string(wide.data());
-}
-
-// Opens the archive with the key, telling apart the ways it can fail.
-int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) {
-  CharInitCodes();
-  // The same conversion and cut as the game's own setting.
-  SetArchiveKeyString(Utf8ToWide(keyText).c_str());
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    fprintf(stderr, "zumbelo-archive: cannot read '%s': %s\n", path.c_str(), strerror(errno));
-    return -1;
-  }
-  uint8_t head[4] = {0};
-  size_t got = fread(head, 1, sizeof head, f);
-  fclose(f);
-  if (got != sizeof head || LoadLe16(head) != ArchiveMagic || LoadLe16(head + 2) != ArchiveVersion) {
-    fprintf(stderr, "zumbelo-archive: '%s' is not an archive\n", path.c_str());
-    return -1;
-  }
-  *archive = {};
-  if (OpenArchiveFile(archive, Utf8ToWide(path).c_str(), ArchiveKeyString.text) != 0) {
-    fprintf(stderr, "zumbelo-archive: cannot open '%s': it is damaged or was packed with another key\n",
-            path.c_str());
-    return -1;
-  }
-  return 0;
+  return -1;
 }
 
 // A name as UTF-8 text, or -1 when it could leave the folder it is written
@@ -184,13 +169,14 @@ int ExtractFile(Archive* archive, const TreeEntry& step, const std::string& path
 }  // namespace
 
 int ListArchiveCommand(int argc, char** argv) {
-  Options options;
-  if (ParseOptions(argc, argv, &options) != 0 || options.positional.size() != 1) {
+  std::vector<std::string> positional;
+  const char* keyText = GameKeyString;
+  if (ParseArguments(argc, argv, &positional, &keyText) != 0 || positional.size() != 1) {
     fprintf(stderr, "usage: zumbelo-archive list <archive> [--key <text>]\n");
     return 2;
   }
   Archive archive;
-  if (OpenWithKey(options.positional[0], options.key, &archive) != 0) return 1;
+  if (OpenWithKey(positional[0], keyText, &archive) != 0) return 1;
   int result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
     FileEntry e;
     ReadFileEntry(step.entry, &e);
@@ -207,14 +193,15 @@ int ListArchiveCommand(int argc, char** argv) {
 }
 
 int ExtractArchiveCommand(int argc, char** argv) {
-  Options options;
-  if (ParseOptions(argc, argv, &options) != 0 || options.positional.size() != 2) {
+  std::vector<std::string> positional;
+  const char* keyText = GameKeyString;
+  if (ParseArguments(argc, argv, &positional, &keyText) != 0 || positional.size() != 2) {
     fprintf(stderr, "usage: zumbelo-archive extract <archive> <folder> [--key <text>]\n");
     return 2;
   }
   Archive archive;
-  if (OpenWithKey(options.positional[0], options.key, &archive) != 0) return 1;
-  const std::string& folder = options.positional[1];
+  if (OpenWithKey(positional[0], keyText, &archive) != 0) return 1;
+  const std::string& folder = positional[1];
   // Every name is checked before anything is written.
   int result = ForEachEntry(&archive, [](const TreeEntry&, const std::string&) { return 0; });
   if (result == 0) result = MakeFolder(folder);

@@ -25,6 +25,7 @@
 #include "archive/settings.h"
 #include "archive/writer.h"
 #include "platform/platform.h"
+#include "tools/archive/command_line.h"
 #include "tools/archive/list_extract.h"
 
 namespace {
@@ -35,17 +36,6 @@ struct Item {
   std::vector<uint8_t> data;
   WriterEntry entry;
 };
-
-std::u16string FromUtf8(const std::string& text, int* ok) {
-  std::vector<char16_t> wide(text.size() + 2);
-  int64_t n =
-      StrConvert(text.c_str(), -1, EncodingUtf8, wide.data(), (int64_t)(wide.size() * 2), WideEncoding);
-  std::u16string result(wide.data());
-  std::vector<char> back(text.size() * 2 + 8);
-  StrConvert(result.c_str(), -1, WideEncoding, back.data(), (int64_t)back.size(), EncodingUtf8);
-  *ok = n >= 0 && text == back.data();
-  return result;
-}
 
 // 100-nanosecond ticks since 1601-01-01 UTC.
 uint64_t FileTime(const struct timespec& t) {
@@ -105,14 +95,14 @@ struct Walker {
       struct stat st;
       if (stat(path.c_str(), &st) != 0) return Fail("cannot read", path);
       if (skip && st.st_dev == skipDevice && st.st_ino == skipInode) continue;
-      int ok;
-      std::u16string inner = prefix + FromUtf8(name, &ok);
-      if (!ok) {
+      std::u16string wide;
+      if (Utf8ToWide(name, &wide) != 0) {
         fprintf(stderr, "zumbelo-archive: the name of '%s' is not UTF-8 text\n", path.c_str());
         return -1;
       }
       Item item;
       item.diskPath = path;
+      std::u16string inner = prefix + wide;
       item.inner = inner;
       item.entry = {};
       item.entry.createTime = FileTime(st.st_mtim);
@@ -150,29 +140,12 @@ int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "extract") == 0) return ExtractArchiveCommand(argc - 2, argv + 2);
   if (argc < 2 || strcmp(argv[1], "pack") != 0) return Usage();
   std::vector<std::string> positional;
-  static const char gameKey[] = {ZUMBELO_KEY_BYTES 0};
-  const char* keyText = gameKey;
-  for (int i = 2; i < argc; i++) {
-    if (strcmp(argv[i], "--key") == 0) {
-      if (i + 1 >= argc) return Usage();
-      keyText = argv[++i];
-    } else {
-      positional.push_back(argv[i]);
-    }
-  }
-  if (positional.size() != 2) return Usage();
+  const char* keyText = GameKeyString;
+  if (ParseArguments(argc - 2, argv + 2, &positional, &keyText) != 0 || positional.size() != 2)
+    return Usage();
   const std::string& folder = positional[0];
   const std::string& archive = positional[1];
-
-  CharInitCodes();
-  int ok;
-  std::u16string key = FromUtf8(keyText, &ok);
-  if (!ok) {
-    fprintf(stderr, "zumbelo-archive: the key is not UTF-8 text\n");
-    return 1;
-  }
-  // The same conversion and cut as the game's own setting.
-  SetArchiveKeyString(key.c_str());
+  if (TakeKeyText(keyText) != 0) return 1;
 
   Walker walker;
   struct stat target;

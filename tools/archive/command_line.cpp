@@ -1,0 +1,55 @@
+// zumbelo-archive's shared command-line reading (see command_line.h).
+#include "tools/archive/command_line.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "archive/settings.h"
+#include "platform/platform.h"
+
+// The build hands the key over as a list of byte values, so no character of
+// it needs quoting.
+const char GameKeyString[] = {ZUMBELO_KEY_BYTES 0};
+
+int ParseArguments(int argc, char** argv, std::vector<std::string>* positional, const char** keyText) {
+  for (int i = 0; i < argc; i++) {
+    if (strcmp(argv[i], "--key") == 0) {
+      if (i + 1 >= argc) return -1;
+      *keyText = argv[++i];
+    } else {
+      positional->push_back(argv[i]);
+    }
+  }
+  return 0;
+}
+
+int Utf8ToWide(const std::string& text, std::u16string* wide) {
+  CharInitCodes();
+  std::vector<char16_t> units(text.size() + 2);
+  int64_t n =
+      StrConvert(text.c_str(), -1, EncodingUtf8, units.data(), (int64_t)(units.size() * 2), WideEncoding);
+  wide->assign(units.data());
+  // UTF-8 converts there and back unchanged; anything else loses or changes
+  // bytes on the way.
+  std::vector<char> back(text.size() * 2 + 8);
+  StrConvert(wide->c_str(), -1, WideEncoding, back.data(), (int64_t)back.size(), EncodingUtf8);
+  return n >= 0 && text == back.data() ? 0 : -1;
+}
+
+int TakeKeyText(const char* keyText) {
+  std::u16string key;
+  if (Utf8ToWide(keyText, &key) != 0) {
+    fprintf(stderr, "zumbelo-archive: the key is not UTF-8 text\n");
+    return -1;
+  }
+  SetArchiveKeyString(key.c_str());
+  return 0;
+}
+
+std::u16string PathArgument(const std::string& path) {
+  std::vector<char16_t> wide(path.size() + 2);
+  if (FilePathFromBytes(path.c_str(), wide.data(), (int64_t)(wide.size() * 2)) < 0) return u"";
+  return std::u16string(wide.data());
+}
