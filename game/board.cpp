@@ -10,9 +10,13 @@ bool BoardIsWellCell(int32_t row, int32_t column) {
   return row >= WellTopRow && row <= WellBottomRow && column >= WellLeftColumn && column <= WellRightColumn;
 }
 
+int32_t CurrentModeIndex(void) {
+  if (CurrentGameMode < Easy || CurrentGameMode > Hard) return Easy;
+  return CurrentGameMode;
+}
+
 const ModeRulesRecord& CurrentModeRules(void) {
-  if (CurrentGameMode < Easy || CurrentGameMode > Hard) return ModeRules[Easy];
-  return ModeRules[CurrentGameMode];
+  return ModeRules[CurrentModeIndex()];
 }
 
 void EaseCells(void) {

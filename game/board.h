@@ -27,8 +27,11 @@ constexpr PairPlaceRecord PreviewRest = {758.0f, 400.0f, 822.0f, 400.0f};
 // True for the 100 playing cells.
 bool BoardIsWellCell(int32_t row, int32_t column);
 
-// The rules of CurrentGameMode (Easy's for a value outside the three modes,
-// so no lookup reads past the table).
+// CurrentGameMode as an index of the per-mode tables: the mode itself, or
+// Easy for a value outside the three modes. Everything chosen by the mode
+// being played is looked up through it, so no lookup reads past a table.
+int32_t CurrentModeIndex(void);
+// The rules of the mode being played: ModeRules at CurrentModeIndex.
 const ModeRulesRecord& CurrentModeRules(void);
 
 // One easing step over the well positions with the mode's EaseRate; a

@@ -4,6 +4,7 @@
 // of a game; it writes only the preview positions.
 #include "game/hud.h"
 
+#include "game/board.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
@@ -32,7 +33,7 @@ void DrawHud(void) {
   FontDrawFormat(750, 236, white, MediumFont, ScoreFormat, static_cast<long long>(Score));
   FontDrawText(726, 350, TextNextLabel, white, MediumFont);
 
-  int mode = CurrentGameMode >= 0 && CurrentGameMode <= 2 ? CurrentGameMode : 0;
+  int32_t mode = CurrentModeIndex();
   if (Countdown >= 1) {
     float rx = SlideRateX[mode];
     float ry = SlideRateY[mode];

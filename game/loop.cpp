@@ -11,6 +11,7 @@
 
 #include "archive/manager.h"
 #include "archive/settings.h"
+#include "game/board.h"
 #include "game/hud.h"
 #include "game/loading.h"
 #include "game/menu_draw.h"
@@ -135,7 +136,7 @@ static void UpdateShownHighScore(void) {
   int64_t compared = ShownHighScore > ScoreCap ? ScoreCap : ShownHighScore;
   if (Score > ScoreCap) Score = ScoreCap;
   if (Score < compared) {
-    ShownHighScore = ScoreTable.scores[0][CurrentGameMode];
+    ShownHighScore = ScoreTable.scores[0][CurrentModeIndex()];
   } else {
     ShownHighScore = Score;
   }

@@ -65,7 +65,7 @@ static void ProbeBackgroundImage(void) {
 }
 
 void StartNewGame(void) {
-  const ModeRulesRecord& rules = ModeRules[CurrentGameMode];
+  const ModeRulesRecord& rules = CurrentModeRules();
 
   for (int row = 2; row <= 11; row++) {
     for (int column = 1; column <= 10; column++) Board[row][column] = EmptyCell;
@@ -103,7 +103,7 @@ void StartNewGame(void) {
   FallingPair.orientation = Right;
   ChainCounter = 0;
   TurnCounter = 0;
-  ShownHighScore = ScoreTable.scores[0][CurrentGameMode];
+  ShownHighScore = ScoreTable.scores[0][CurrentModeIndex()];
   Countdown = rules.countdownAtNewGame;
   SpoutCount = 0;
   Score = 0;

@@ -5,6 +5,7 @@
 // which the keys are read.
 #include "game/pair.h"
 
+#include "game/board.h"
 #include "game/loop.h"
 #include "game/state.h"
 
@@ -120,7 +121,7 @@ static float FallStep(float* kept) {
     *kept = FallSpeed;
     return FallSpeed / 10.0f;
   }
-  int32_t mode = CurrentGameMode;
+  int32_t mode = CurrentModeIndex();
   float speed = static_cast<float>(SpoutCount) / divisor[mode] + base[mode];
   *kept = speed;
   if (speed > FallSpeedCap) {

@@ -169,7 +169,7 @@ void RollNextPair(void) {
 void SwitchToMenus(void) {
   if (PlayPhase == GameOver) {
     static const int32_t ranking[3] = {RankingEasy, RankingNormal, RankingHard};
-    CurrentMenuScreen = ranking[CurrentGameMode];
+    CurrentMenuScreen = ranking[CurrentModeIndex()];
   } else {
     CurrentMenuScreen = Title;
     if (SndIsPlaying(GameMainMusic) == 1) SndStop(GameMainMusic);

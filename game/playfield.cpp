@@ -4,6 +4,7 @@
 // once its countdown has run out. It only reads the play state.
 #include "game/playfield.h"
 
+#include "game/board.h"
 #include "game/state.h"
 #include "platform/platform.h"
 
@@ -14,13 +15,13 @@ constexpr float GlowScale = 3.0f;
 
 // The frame of each mode, drawn when no background image replaces it.
 int ModeFrame(void) {
-  switch (CurrentGameMode) {
-    case Easy:
-      return Frame1Texture;
+  switch (CurrentModeIndex()) {
     case Normal:
       return Frame2Texture;
-    default:
+    case Hard:
       return Frame3Texture;
+    default:
+      return Frame1Texture;
   }
 }
 

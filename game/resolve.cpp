@@ -30,21 +30,19 @@ int64_t Times(int64_t a, int64_t b) {
 
 // The chain score of step n with e erased cells, by mode.
 int64_t ChainScore(int64_t n, int64_t e) {
-  switch (CurrentGameMode) {
-    case Easy:
-      return Times(Times(n, e), 100);
+  switch (CurrentModeIndex()) {
     case Normal:
       return Times(Times(Times(n, n), e), 1600);
     case Hard:
       return Times(Times(Times(Times(n, n), n), e), 8100);
     default:
-      return 0;
+      return Times(Times(n, e), 100);
   }
 }
 
 // The bonus score of g bonus groups erased in one step, by mode.
 int64_t BonusScore(int64_t g) {
-  switch (CurrentGameMode) {
+  switch (CurrentModeIndex()) {
     case Normal:
       return Times(Times(g, g), 10000000);
     case Hard:

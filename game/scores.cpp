@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "game/board.h"
 #include "game/reports.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -270,7 +271,7 @@ void WriteSaveFile(void) {
 }
 
 void RecordScore(void) {
-  int m = CurrentGameMode;
+  int m = CurrentModeIndex();
   int64_t s = Score;
   int p = 0;
   while (p < 10 && ScoreTable.scores[p][m] >= s) p++;

@@ -51,10 +51,12 @@ TEST(Board, WellCellsAreRowsTwoToElevenAndColumnsOneToTen) {
 TEST(Board, ModeRulesOfTheCurrentModeAndNoReadPastTheTable) {
   for (int32_t mode : {0, 1, 2}) {
     CurrentGameMode = mode;
+    EXPECT_EQ(CurrentModeIndex(), mode);
     EXPECT_EQ(&CurrentModeRules(), &ModeRules[mode]);
   }
-  for (int32_t mode : {-1, 3, 1000}) {
+  for (int32_t mode : {-1, 3, 1000, INT32_MIN}) {
     CurrentGameMode = mode;
+    EXPECT_EQ(CurrentModeIndex(), Easy) << mode;
     EXPECT_EQ(&CurrentModeRules(), &ModeRules[Easy]) << mode;
   }
   CurrentGameMode = Easy;

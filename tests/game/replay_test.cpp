@@ -118,6 +118,24 @@ TEST_F(ReplayTest, EachModesScriptPlaysToTheRecordedEndTwice) {
   }
 }
 
+// A mode value outside the three plays Easy's game throughout: its rules,
+// fall speed, scores, frame, ranking column and ranking screen.
+TEST_F(ReplayTest, AModeOutsideTheThreePlaysAsEasy) {
+  std::vector<ReplayStep> steps;
+  std::string error;
+  ASSERT_EQ(LoadReplayScript((ReplayDir() + "easy.txt").c_str(), &steps, &error), 0) << error;
+  std::string expected = ReadText(ReplayDir() + "easy.out");
+  for (int32_t mode : {-1, 3, 1000}) {
+    SCOPED_TRACE(mode);
+    ReplayResult result;
+    ASSERT_EQ(RunReplay(mode, steps, nullptr, &result), 0);
+    EXPECT_EQ(FormatReplayResult(result), expected);
+    EXPECT_EQ(ScoreTable.scores[0][Easy], result.score);
+    EXPECT_EQ(CurrentMenuScreen, RankingEasy);
+  }
+  CurrentGameMode = Easy;
+}
+
 // The first Easy pair (kinds 1 and 4) turned Below as it nears the start
 // rows. At 452 pixels of fall the turn goes ahead and the pair locks at once
 // upright in rows 8 and 9 of column 5; at 487 this frame's fall would carry
