@@ -402,8 +402,19 @@ case_save_corrupt() {
 # A read-only save.dat: it cannot be opened for updating, so the game's
 # write fails at once when loading ends (the write-failure report). Root
 # ignores the permission bits, so the game runs as nobody when we are root.
+PLAYER_OUTER=""
 as_player() {
   if [ "$(id -u)" = 0 ]; then
+    if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$GAME_DIR"; then
+      # The copy lies below a folder the player cannot enter (a private
+      # temporary folder): it moves into a folder of root's that anyone may
+      # pass through, but no one else list or write.
+      PLAYER_OUTER=$(mktemp -d /tmp/zumbelo-e2e.XXXXXX) || die "no folder for the player's copy"
+      chmod 711 "$PLAYER_OUTER"
+      mv "$GAME_DIR" "$PLAYER_OUTER/" || die "cannot move the copy for the player"
+      GAME_DIR="$PLAYER_OUTER/${GAME_DIR##*/}"
+      note "the player's copy: $GAME_DIR"
+    fi
     chown -R nobody "$GAME_DIR"
     # The X server's cookie, readable by the player.
     cp "${XAUTHORITY:-$HOME/.Xauthority}" "$GAME_DIR/run/Xauthority"
@@ -507,4 +518,5 @@ if [ "$E2E_FAILED" -ne 0 ]; then
   [ -n "$GAME_DIR" ] && [ -f "$GAME_DIR/err.txt" ] && sed 's/^/e2e: stderr: /' "$GAME_DIR/err.txt" >&2
   exit 1
 fi
+[ -n "$PLAYER_OUTER" ] && rm -rf "$PLAYER_OUTER"
 note "$name: passed"
