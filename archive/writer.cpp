@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ struct Node {
   std::string name;   // as written, code page 932
   std::string upper;  // 'a'..'z' upper-cased, other characters unchanged
   int isDirectory = 0;
-  int64_t entry = -1;  // the WriterEntry, -1 for a directory made by a path
+  int64_t entry = -1;   // the WriterEntry, -1 for a directory made by a path
+  int64_t madeBy = -1;  // the WriterEntry whose path made the node
   int parent = -1;
   std::vector<int> children;
   // Layout.
@@ -96,7 +98,9 @@ struct Builder {
     return -1;
   }
 
-  int AddEntry(uint64_t index) {
+  // Adds the entry's path to the tree; on a clash *other is the entry whose
+  // path made the name it clashes with.
+  int AddEntry(uint64_t index, int64_t* other) {
     const WriterEntry& e = entries[index];
     std::vector<std::u16string> components;
     std::u16string current;
@@ -121,9 +125,13 @@ struct Builder {
       probe.isDirectory = !last || e.isDirectory;
       int clash;
       int child = FindChild(at, probe, &clash);
-      if (clash) return WriterDuplicate;
+      if (clash) {
+        *other = nodes[child].madeBy;
+        return WriterDuplicate;
+      }
       if (child < 0) {
         probe.parent = at;
+        probe.madeBy = (int64_t)index;
         nodes.push_back(std::move(probe));
         child = (int)nodes.size() - 1;
         nodes[at].children.push_back(child);
@@ -196,19 +204,20 @@ void AppendName(std::vector<uint8_t>* block, const Node& node) {
 }
 
 int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* options, std::vector<uint8_t>* out,
-          int64_t* failedEntry) {
+          WriterFault* fault) {
   static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB, 0};
   if (options == nullptr) options = &defaults;
-  if (failedEntry != nullptr) *failedEntry = -1;
   uint32_t codePage = options->codePage != 0 ? options->codePage : DefaultNameCodePage;
   if (ArchiveCodePage(codePage) != codePage) return WriterBadOption;
   Builder b = {entries, count, options, codePage, {}};
   b.nodes.emplace_back();
   b.nodes[0].isDirectory = 1;
   for (uint64_t i = 0; i < count; i++) {
-    int result = b.AddEntry(i);
+    int64_t other = -1;
+    int result = b.AddEntry(i, &other);
     if (result != WriterOk) {
-      if (failedEntry != nullptr) *failedEntry = (int64_t)i;
+      fault->entry = (int64_t)i;
+      fault->otherEntry = other;
       return result;
     }
   }
@@ -359,10 +368,30 @@ const char* WriterResultText(int result) {
   }
 }
 
+namespace {
+
+// Build, with the fault cleared first and memory that runs short answered
+// as WriterNoMemory.
+int BuildArchive(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
+                 std::vector<uint8_t>* out, WriterFault* fault) {
+  WriterFault ignored;
+  if (fault == nullptr) fault = &ignored;
+  *fault = {-1, -1};
+  try {
+    return Build(entries, count, options, out, fault);
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    out->shrink_to_fit();
+    return WriterNoMemory;
+  }
+}
+
+}  // namespace
+
 int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
-                       uint8_t** image, uint64_t* imageSize, int64_t* failedEntry) {
+                       uint8_t** image, uint64_t* imageSize, WriterFault* fault) {
   std::vector<uint8_t> bytes;
-  int result = Build(entries, count, options, &bytes, failedEntry);
+  int result = BuildArchive(entries, count, options, &bytes, fault);
   if (result != WriterOk) return result;
   uint8_t* copy = (uint8_t*)MemAlloc(bytes.size());
   if (copy == nullptr) return WriterNoMemory;
@@ -373,9 +402,9 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
 }
 
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
-                     const char* path, int64_t* failedEntry) {
+                     const char* path, WriterFault* fault) {
   std::vector<uint8_t> bytes;
-  int result = Build(entries, count, options, &bytes, failedEntry);
+  int result = BuildArchive(entries, count, options, &bytes, fault);
   if (result != WriterOk) return result;
   std::string temp = std::string(path) + ".partial-XXXXXX";
   int fd = mkstemp(temp.data());

@@ -51,14 +51,22 @@ enum WriterResult {
 // A short English description of a result.
 const char* WriterResultText(int result);
 
+// What a failed build points at.
+struct WriterFault {
+  int64_t entry;  // the entry at fault, or -1
+  // WriterDuplicate: the earlier entry whose path made the name it clashes
+  // with (-1 for the root); else -1.
+  int64_t otherEntry;
+};
+
 // Builds the archive in memory: *image (MemAlloc'd, free with MemFree) and
-// *imageSize. Answers a WriterResult; on failure *failedEntry (when given)
-// is the index of the entry at fault, or -1.
+// *imageSize. Answers a WriterResult; *fault (when given) says which entry
+// failed, or -1s. Memory that runs short answers WriterNoMemory.
 int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
-                       uint8_t** image, uint64_t* imageSize, int64_t* failedEntry);
+                       uint8_t** image, uint64_t* imageSize, WriterFault* fault);
 
 // Builds the archive and writes it to path (a file-system path). It is
 // written to a temporary file in the same folder, flushed to disk and then
 // renamed over path, so path never holds a half-written archive.
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
-                     const char* path, int64_t* failedEntry);
+                     const char* path, WriterFault* fault);

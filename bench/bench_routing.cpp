@@ -120,8 +120,7 @@ int Prepare() {
   }
   WriterOptions options = {nullptr, 0, 255, 0};
   std::string archive = archiveFolder + "/data.bin";
-  int64_t failed = -1;
-  if (WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &failed) != WriterOk)
+  if (WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), nullptr) != WriterOk)
     return -1;
   return 0;
 }

@@ -78,9 +78,9 @@ inline Bytes Build(const std::vector<File>& files, const char* key = nullptr, ui
   WriterOptions options = {key, flags, huffmanKiB, codePage};
   uint8_t* image = nullptr;
   uint64_t size = 0;
-  int64_t failed = -1;
-  int result = WriteArchiveMemory(entries.data(), entries.size(), &options, &image, &size, &failed);
-  EXPECT_EQ(result, WriterOk) << "entry " << failed;
+  WriterFault fault;
+  int result = WriteArchiveMemory(entries.data(), entries.size(), &options, &image, &size, &fault);
+  EXPECT_EQ(result, WriterOk) << "entry " << fault.entry;
   Bytes out(image, image + size);
   MemFree(image);
   return out;

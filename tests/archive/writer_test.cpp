@@ -109,10 +109,11 @@ TEST(Writer, ArchivesReadBackUnderEveryOption) {
     WriterOptions wo = {o.key, o.flags, o.kib, 0};
     uint8_t* image = nullptr;
     uint64_t size = 0;
-    int64_t failed = 5;
-    ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), &wo, &image, &size, &failed), WriterOk)
+    WriterFault fault = {5, 5};
+    ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), &wo, &image, &size, &fault), WriterOk)
         << o.name;
-    EXPECT_EQ(failed, -1);
+    EXPECT_EQ(fault.entry, -1);
+    EXPECT_EQ(fault.otherEntry, -1);
     Archive a;
     a.image.assign(image, image + size);
     MemFree(image);
@@ -218,25 +219,26 @@ TEST(Writer, RefusesNamesItCannotStore) {
   struct Bad {
     std::vector<std::u16string> paths;
     int result;
-    int64_t failed;
+    int64_t failed, other;  // the entry at fault and, for a clash, the one that made the name
   };
   const Bad cases[] = {
-      {{u"ok.txt", u"smile\U0001F600.txt"}, WriterBadName, 1},
-      {{u"dir/../x"}, WriterBadName, 0},
-      {{u"./x"}, WriterBadName, 0},
-      {{longName}, WriterBadName, 0},
-      {{u"a.txt", u"A.TXT"}, WriterDuplicate, 1},
-      {{u"Tex/a", u"TEX/b"}, WriterDuplicate, 1},
-      {{u"same", u"same"}, WriterDuplicate, 1},
+      {{u"ok.txt", u"smile\U0001F600.txt"}, WriterBadName, 1, -1},
+      {{u"dir/../x"}, WriterBadName, 0, -1},
+      {{u"./x"}, WriterBadName, 0, -1},
+      {{longName}, WriterBadName, 0, -1},
+      {{u"a.txt", u"A.TXT"}, WriterDuplicate, 1, 0},
+      {{u"Tex/a", u"x", u"TEX/b"}, WriterDuplicate, 2, 0},  // the folder made by the first path
+      {{u"x", u"same", u"same"}, WriterDuplicate, 2, 1},
   };
   for (const Bad& c : cases) {
     std::vector<WriterEntry> entries;
     for (const auto& p : c.paths) entries.push_back({p.c_str(), data.data(), 1, 0, 0, 0, 0, 0});
     uint8_t* image = nullptr;
     uint64_t size;
-    int64_t failed;
-    EXPECT_EQ(WriteArchiveMemory(entries.data(), entries.size(), nullptr, &image, &size, &failed), c.result);
-    EXPECT_EQ(failed, c.failed);
+    WriterFault fault;
+    EXPECT_EQ(WriteArchiveMemory(entries.data(), entries.size(), nullptr, &image, &size, &fault), c.result);
+    EXPECT_EQ(fault.entry, c.failed);
+    EXPECT_EQ(fault.otherEntry, c.other);
     EXPECT_EQ(image, nullptr);
   }
   // A file and a directory of the same name may stand side by side.
@@ -246,6 +248,27 @@ TEST(Writer, RefusesNamesItCannotStore) {
   uint64_t size;
   ASSERT_EQ(WriteArchiveMemory(both.data(), both.size(), nullptr, &image, &size, nullptr), WriterOk);
   MemFree(image);
+}
+
+// The sanitizers end the process on an allocation this large instead of
+// failing it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+TEST(Writer, MemoryThatRunsShortIsAResultNotAnAbort) {
+  if (Sanitized) GTEST_SKIP() << "a sanitized allocator aborts where the system one fails";
+  CharInitCodes();
+  // A size no address space holds: the first copy of it fails, before a
+  // byte is read.
+  uint8_t byte = 1;
+  WriterEntry huge = {u"huge.bin", &byte, 1ull << 62, 0, 0, 0, 0, 1};
+  uint8_t* image = nullptr;
+  uint64_t size = 0;
+  EXPECT_EQ(WriteArchiveMemory(&huge, 1, nullptr, &image, &size, nullptr), WriterNoMemory);
+  EXPECT_EQ(image, nullptr);
 }
 
 TEST(Writer, WritesTheFileWholeOrNotAtAll) {

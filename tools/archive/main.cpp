@@ -165,11 +165,11 @@ int main(int argc, char** argv) {
     entries.push_back(item.entry);
   }
   WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB, 0};
-  int64_t failed = -1;
-  int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &failed);
+  WriterFault fault;
+  int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &fault);
   if (result != WriterOk) {
-    if (failed >= 0) {
-      fprintf(stderr, "zumbelo-archive: cannot pack '%s': %s\n", walker.items[failed].diskPath.c_str(),
+    if (fault.entry >= 0) {
+      fprintf(stderr, "zumbelo-archive: cannot pack '%s': %s\n", walker.items[fault.entry].diskPath.c_str(),
               WriterResultText(result));
     } else {
       fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", archive.c_str(), WriterResultText(result));
