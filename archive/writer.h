@@ -66,7 +66,8 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
                        uint8_t** image, uint64_t* imageSize, WriterFault* fault);
 
 // Builds the archive and writes it to path (a file-system path). It is
-// written to a temporary file in the same folder, flushed to disk and then
-// renamed over path, so path never holds a half-written archive.
+// written to a temporary file in the same folder, created with the mode
+// 0666 less the process's umask as any new file is, flushed to disk and
+// then renamed over path, so path never holds a half-written archive.
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
                      const char* path, WriterFault* fault);

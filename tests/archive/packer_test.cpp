@@ -2,6 +2,7 @@
 // string or the one given, and every error ends with a message, status 1
 // and no half-written archive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,8 +33,10 @@ std::string ConfiguredKey() {
   return "";
 }
 
-int RunPacker(const std::string& arguments, std::string* output) {
-  std::string command = BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
+// Runs the packer with the arguments; a shell prefix (a umask, a ulimit) may
+// go before it.
+int RunPacker(const std::string& arguments, std::string* output, const std::string& prefix = "") {
+  std::string command = prefix + BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   char buffer[512];
   output->clear();
@@ -131,6 +134,18 @@ TEST_F(Packer, ErrorsLeaveNoHalfWrittenArchive) {
   EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
   EXPECT_EQ(RunPacker("pack " + (root / "data").string(), &out), 2);
   EXPECT_NE(out.find("usage"), std::string::npos) << out;
+}
+
+TEST_F(Packer, TheArchiveTakesTheModeOfANewFile) {
+  std::string data = (root / "data").string(), archive = (root / "data.bin").string();
+  std::string out;
+  for (auto [umask, mode] : {std::pair<const char*, unsigned>{"027", 0640}, {"0", 0666}, {"022", 0644}}) {
+    ASSERT_EQ(RunPacker("pack " + data + " " + archive, &out, std::string("umask ") + umask + "; "), 0)
+        << out;
+    struct stat st;
+    ASSERT_EQ(stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << umask;
+  }
 }
 
 }  // namespace
