@@ -136,6 +136,48 @@ TEST_F(Packer, ErrorsLeaveNoHalfWrittenArchive) {
   EXPECT_NE(out.find("usage"), std::string::npos) << out;
 }
 
+TEST_F(Packer, NamesThatCannotBePackedAreRefusedWithWhatIsWrong) {
+  std::string data = (root / "data").string(), archive = (root / "data.bin").string();
+  struct Case {
+    const char* name;               // put into the folder
+    std::vector<std::string> says;  // the message holds each
+  } cases[] = {
+      {"se/a\\b.wav", {"se/a\\b.wav", "backslash"}},         // would turn into a folder a
+      {"README.txt", {"README.txt", "readme.txt", "case"}},  // clashes with readme.txt
+      {"Se/x.wav", {"data/Se", "data/se", "case"}},          // a folder clashing with se
+  };
+  for (const Case& c : cases) {
+    Put(root / "data" / c.name, "x");
+    std::string out;
+    EXPECT_EQ(RunPacker("pack " + data + " " + archive, &out), 1) << c.name;
+    for (const std::string& part : c.says)
+      EXPECT_NE(out.find(part), std::string::npos) << c.name << ": " << out;
+    EXPECT_FALSE(fs::exists(archive)) << c.name;
+    fs::remove_all(root / "data" / fs::path(c.name).begin()->string());
+    if (std::string(c.name).rfind("se/", 0) == 0) Put(root / "data/se/spout.wav", "restored");
+  }
+}
+
+TEST_F(Packer, SymbolicLinksAreRefusedAndNeverFollowed) {
+  std::string data = (root / "data").string(), archive = (root / "data.bin").string();
+  std::string out;
+  // A link to a file outside, and a link back up the tree (a loop).
+  Put(root / "outside.txt", "secret");
+  fs::create_symlink(root / "outside.txt", root / "data/texture/link.png");
+  EXPECT_EQ(RunPacker("pack " + data + " " + archive, &out), 1);
+  EXPECT_NE(out.find("link.png' is a symbolic link"), std::string::npos) << out;
+  fs::remove(root / "data/texture/link.png");
+  fs::create_directory_symlink(root / "data", root / "data/se/loop");
+  EXPECT_EQ(RunPacker("pack " + data + " " + archive, &out), 1);
+  EXPECT_NE(out.find("loop' is a symbolic link"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(archive));
+  // The folder named on the command line may itself be a link.
+  fs::remove(root / "data/se/loop");
+  fs::create_directory_symlink(root / "data", root / "via");
+  ASSERT_EQ(RunPacker("pack " + (root / "via").string() + " " + archive, &out), 0) << out;
+  ExpectContents(archive, ConfiguredKey());
+}
+
 TEST_F(Packer, TheArchiveTakesTheModeOfANewFile) {
   std::string data = (root / "data").string(), archive = (root / "data.bin").string();
   std::string out;
@@ -146,6 +188,28 @@ TEST_F(Packer, TheArchiveTakesTheModeOfANewFile) {
     ASSERT_EQ(stat(archive.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << umask;
   }
+}
+
+// The sanitizers reserve more address space than the limit below allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+TEST_F(Packer, MemoryThatRunsShortEndsWithAMessage) {
+  if (Sanitized) GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+  // A sparse file of 1 GiB takes no disk space and more memory than the
+  // limit leaves.
+  fs::path big = root / "data/big.bin";
+  std::ofstream(big).close();
+  fs::resize_file(big, 1ull << 30);
+  std::string out;
+  EXPECT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "data.bin").string(), &out,
+                      "ulimit -v 400000; "),
+            1);
+  EXPECT_NE(out.find("out of memory"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(root / "data.bin"));
 }
 
 }  // namespace

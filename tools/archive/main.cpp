@@ -7,17 +7,25 @@
 // game's own unless --key gives another; it is turned into code page 932
 // and cut to 63 bytes exactly as the game does with its setting. Files
 // ending in .png or .mp3 are stored as they are (they are compressed
-// already); every other file is coded where that makes it smaller. Any
-// error (a folder or file that cannot be read, a name code page 932 cannot
-// hold, a failed write) is reported and ends the program with status 1,
-// and the archive path is never left holding a half-written archive.
+// already); every other file is coded where that makes it smaller.
+// Symbolic links inside the folder are not followed: one is refused, so no
+// link can pull in files from elsewhere or lead the walk round a loop. Any
+// error (a folder or file that cannot be read, a link, a name that is not
+// UTF-8, holds a backslash, clashes with another or cannot be held by code
+// page 932, memory that runs short, a failed write) is reported and ends the
+// program with status 1, and the archive path is never left holding a
+// half-written archive. The archive is created as any new file is, with the
+// mode 0666 less the umask.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,15 +61,34 @@ int EndsWithNoCase(const std::string& name, const char* suffix) {
   return 1;
 }
 
+// Reads the regular file at path, not following a link. 0, or -1 with errno
+// set (ELOOP for a link, EINVAL for what is not a regular file).
 int ReadFile(const std::string& path, std::vector<uint8_t>* data) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return -1;
+  // Not blocking on a FIFO put there since the folder was listed.
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = errno;
+    close(fd);
+    errno = error != 0 ? error : EINVAL;
+    return -1;
+  }
+  // The size known, the buffer is taken at once: a file too large for
+  // memory fails here, before any of it is read.
+  data->reserve((size_t)st.st_size);
   uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) data->insert(data->end(), buffer, buffer + n);
-  int failed = ferror(f);
-  fclose(f);
-  return failed ? -1 : 0;
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return n == 0 ? 0 : -1;
+    }
+    data->insert(data->end(), buffer, buffer + n);
+  }
 }
 
 struct Walker {
@@ -75,13 +102,20 @@ struct Walker {
     return -1;
   }
 
-  int Walk(const std::string& folder, const std::u16string& prefix) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return Fail("cannot read folder", folder);
-    std::vector<std::string> names;
+  // Lists a folder's names, sorted. The folder named on the command line
+  // may be a link; no folder inside it is entered through one.
+  int ListFolder(const std::string& folder, int top, std::vector<std::string>* names) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+      int error = errno;
+      if (fd >= 0) close(fd);
+      errno = error;
+      return Fail("cannot read folder", folder);
+    }
     errno = 0;
     while (struct dirent* d = readdir(dir)) {
-      if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
+      if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0) names->push_back(d->d_name);
     }
     int readError = errno;
     closedir(dir);
@@ -89,15 +123,33 @@ struct Walker {
       errno = readError;
       return Fail("cannot read folder", folder);
     }
-    std::sort(names.begin(), names.end());
+    std::sort(names->begin(), names->end());
+    return 0;
+  }
+
+  int Walk(const std::string& folder, const std::u16string& prefix, int top) {
+    std::vector<std::string> names;
+    if (ListFolder(folder, top, &names) != 0) return -1;
     for (const std::string& name : names) {
       std::string path = folder + "/" + name;
       struct stat st;
-      if (stat(path.c_str(), &st) != 0) return Fail("cannot read", path);
+      if (lstat(path.c_str(), &st) != 0) return Fail("cannot read", path);
       if (skip && st.st_dev == skipDevice && st.st_ino == skipInode) continue;
+      if (S_ISLNK(st.st_mode)) {
+        // Its target may lie anywhere, the folder itself included.
+        fprintf(stderr, "zumbelo-archive: '%s' is a symbolic link; links are not packed\n", path.c_str());
+        return -1;
+      }
       std::u16string wide;
       if (Utf8ToWide(name, &wide) != 0) {
         fprintf(stderr, "zumbelo-archive: the name of '%s' is not UTF-8 text\n", path.c_str());
+        return -1;
+      }
+      if (name.find('\\') != std::string::npos) {
+        fprintf(stderr,
+                "zumbelo-archive: the name of '%s' holds a backslash, which the archive takes for a folder "
+                "separator\n",
+                path.c_str());
         return -1;
       }
       Item item;
@@ -111,7 +163,7 @@ struct Walker {
       if (S_ISDIR(st.st_mode)) {
         item.entry.isDirectory = 1;
         items.push_back(std::move(item));
-        if (Walk(path, inner + u"/") != 0) return -1;
+        if (Walk(path, inner + u"/", 0) != 0) return -1;
       } else if (S_ISREG(st.st_mode)) {
         if (ReadFile(path, &item.data) != 0) return Fail("cannot read file", path);
         item.entry.storePlain = EndsWithNoCase(name, ".png") || EndsWithNoCase(name, ".mp3");
@@ -133,16 +185,10 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc >= 2 && strcmp(argv[1], "list") == 0) return ListArchiveCommand(argc - 2, argv + 2);
-  if (argc >= 2 && strcmp(argv[1], "extract") == 0) return ExtractArchiveCommand(argc - 2, argv + 2);
-  if (argc < 2 || strcmp(argv[1], "pack") != 0) return Usage();
+int Pack(int argc, char** argv) {
   std::vector<std::string> positional;
   const char* keyText = GameKeyString;
-  if (ParseArguments(argc - 2, argv + 2, &positional, &keyText) != 0 || positional.size() != 2)
-    return Usage();
+  if (ParseArguments(argc, argv, &positional, &keyText) != 0 || positional.size() != 2) return Usage();
   const std::string& folder = positional[0];
   const std::string& archive = positional[1];
   if (TakeKeyText(keyText) != 0) return 1;
@@ -155,7 +201,7 @@ int main(int argc, char** argv) {
     walker.skipDevice = target.st_dev;
     walker.skipInode = target.st_ino;
   }
-  if (walker.Walk(folder, u"") != 0) return 1;
+  if (walker.Walk(folder, u"", 1) != 0) return 1;
 
   std::vector<WriterEntry> entries;
   for (Item& item : walker.items) {
@@ -167,6 +213,14 @@ int main(int argc, char** argv) {
   WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB, 0};
   WriterFault fault;
   int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &fault);
+  if (result == WriterDuplicate && fault.entry >= 0 && fault.otherEntry >= 0) {
+    fprintf(
+        stderr,
+        "zumbelo-archive: cannot pack '%s': its name differs from '%s' only in the case of a-z, which the "
+        "archive does not tell apart\n",
+        walker.items[fault.entry].diskPath.c_str(), walker.items[fault.otherEntry].diskPath.c_str());
+    return 1;
+  }
   if (result != WriterOk) {
     if (fault.entry >= 0) {
       fprintf(stderr, "zumbelo-archive: cannot pack '%s': %s\n", walker.items[fault.entry].diskPath.c_str(),
@@ -180,4 +234,19 @@ int main(int argc, char** argv) {
   for (const Item& item : walker.items) files += !item.entry.isDirectory;
   printf("zumbelo-archive: packed %zu files into %s\n", files, archive.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory that runs short ends a command with a message, not an abort.
+  try {
+    if (argc >= 2 && strcmp(argv[1], "list") == 0) return ListArchiveCommand(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "extract") == 0) return ExtractArchiveCommand(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "pack") == 0) return Pack(argc - 2, argv + 2);
+    return Usage();
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "zumbelo-archive: out of memory\n");
+    return 1;
+  }
 }
