@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,40 @@ TEST(LzDecode, DamagedStreamsFailInsideTheirBuffers) {
   }
 }
 
+// Damage deep inside long streams, where the decoder takes its fast path
+// (many source bytes and much output room left): 64 literals, the damaged
+// token, more literals. The output size is what the stream would make if
+// the damage went unnoticed, and the destination has room past it, which
+// must stay untouched.
+TEST(LzDecode, DamageOnTheFastPathFailsInsideTheOutput) {
+  Bytes before;
+  for (int i = 0; i < 64; i++) before.push_back((uint8_t)('A' + i % 26));
+  Bytes after(64, 0);  // zero bytes: whatever a wider read takes of them adds nothing
+  struct Damaged {
+    const char* name;
+    Bytes token;
+    uint32_t outputSize;
+  } cases[] = {
+      // m = 3: width code 3, zero distance bytes, length 4.
+      {"width code 3", {0x10, 0x03, 0, 0, 0, 0}, 64 + 4 + 64},
+      // m = 0: one distance byte, 64 + 1 back, one before the start.
+      {"match before the start", {0x10, 0x00, 64}, 64 + 4 + 64},
+      // m = 252 (c = 253): length 31 + 32 + 4 = 67 with only 40 bytes left.
+      {"match past the output size", {0x10, 253, 1, 0}, 64 + 40},
+  };
+  for (const Damaged& c : cases) {
+    Bytes body = before;
+    body.insert(body.end(), c.token.begin(), c.token.end());
+    body.insert(body.end(), after.begin(), after.end());
+    Bytes stream = Stream(c.outputSize, 0x10, body);
+    Bytes out(c.outputSize + 128, 0xEE);
+    uint32_t size;
+    EXPECT_EQ(LzDecode(stream.data(), stream.size(), out.data(), out.size(), &size), -1) << c.name;
+    EXPECT_TRUE(std::all_of(out.begin() + c.outputSize, out.end(), [](uint8_t b) { return b == 0xEE; }))
+        << c.name;
+  }
+}
+
 Bytes RandomBytes(size_t n, uint32_t seed, int range = 256) {
   std::mt19937 rng(seed);
   Bytes b(n);
@@ -199,7 +234,47 @@ TEST(LzEncode, RefusesATooSmallDestination) {
   EXPECT_EQ(LzEncode(input.data(), input.size(), stream.data(), stream.size()), -1);
 }
 
-TEST(LzDecode, TruncatedAndFlippedStreamsStayInsideTheirBuffers) {
+// The decoder's rules the plain way, byte by byte: the output, or -1 for
+// damage (a stream size outside 9 .. the source, an output size over the
+// destination, a token cut off, width code 3, a match before the start or
+// past the output size, or a body that ends early).
+int ReferenceDecode(const Bytes& src, uint64_t dstSize, Bytes* out) {
+  out->clear();
+  if (src.size() < 9) return -1;
+  uint32_t outputSize = (uint32_t)(src[0] | src[1] << 8 | src[2] << 16 | (uint32_t)src[3] << 24);
+  uint32_t streamSize = (uint32_t)(src[4] | src[5] << 8 | src[6] << 16 | (uint32_t)src[7] << 24);
+  uint8_t e = src[8];
+  if (streamSize < 9 || streamSize > src.size() || outputSize > dstSize) return -1;
+  for (size_t i = 9; i < streamSize;) {
+    if (src[i] != e) {
+      if (out->size() == outputSize) return -1;
+      out->push_back(src[i++]);
+      continue;
+    }
+    if (i + 1 >= streamSize) return -1;
+    uint8_t c = src[i + 1];
+    if (c == e) {
+      if (out->size() == outputSize) return -1;
+      out->push_back(e);
+      i += 2;
+      continue;
+    }
+    unsigned m = c > e ? c - 1 : c;
+    unsigned width = (m & 3) + 1, extended = (m >> 2) & 1;
+    if (width == 4 || i + 2 + extended + width > streamSize) return -1;
+    uint64_t length = (m >> 3) + 4, distance = 0;
+    size_t q = i + 2;
+    if (extended) length += (uint64_t)src[q++] * 32;
+    for (unsigned k = 0; k < width; k++) distance |= (uint64_t)src[q + k] << (8 * k);
+    distance += 1;
+    i = q + width;
+    if (distance > out->size() || length > outputSize - out->size()) return -1;
+    for (uint64_t k = 0; k < length; k++) out->push_back((*out)[out->size() - distance]);
+  }
+  return out->size() == outputSize ? 0 : -1;
+}
+
+TEST(LzDecode, TruncatedAndFlippedStreamsDecodeAsTheRulesSay) {
   Bytes input = Text(5000);
   input.insert(input.end(), 3000, 'q');
   Bytes stream(LzEncodeBound(input.size()));
@@ -211,16 +286,28 @@ TEST(LzDecode, TruncatedAndFlippedStreamsStayInsideTheirBuffers) {
     Bytes head(stream.begin(), stream.begin() + cut);
     EXPECT_EQ(LzDecode(head.data(), head.size(), out.data(), out.size(), &size), -1) << cut;
   }
-  // Flipped bits decode to something or fail, never outside the buffers
-  // (the sanitizer build checks that).
+  // A flipped bit is damage or decodes to other bytes: both as the rules
+  // say, and a success gives exactly the rules' output (the sanitizer build
+  // also checks that no read or write leaves the buffers).
   std::mt19937 rng(9);
+  int decoded = 0;
   for (int i = 0; i < 2000; i++) {
     Bytes damaged = stream;
     size_t at = 9 + rng() % (damaged.size() - 9);
     damaged[at] ^= (uint8_t)(1u << (rng() % 8));
+    std::fill(out.begin(), out.end(), 0xEE);
     int result = LzDecode(damaged.data(), damaged.size(), out.data(), out.size(), &size);
-    EXPECT_TRUE(result == 0 || result == -1);
+    Bytes expected;
+    ASSERT_EQ(result, ReferenceDecode(damaged, out.size(), &expected)) << "flip at " << at;
+    if (result == 0) {
+      decoded++;
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << "flip at " << at;
+    }
   }
+  EXPECT_GT(decoded, 100) << "flips in literals decode";
+  Bytes expected;
+  ASSERT_EQ(ReferenceDecode(stream, input.size(), &expected), 0);
+  EXPECT_TRUE(expected == input);
 }
 
 }  // namespace
