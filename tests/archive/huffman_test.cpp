@@ -296,23 +296,50 @@ TEST(HuffmanDecodeHead, DecodesTheBeginningOfAStreamCutShort) {
   EXPECT_EQ(HuffmanDecodeHead(stream.data(), stream.size(), all.data(), input.size() + 1), -1);
 }
 
-TEST(HuffmanDecode, TruncatedAndFlippedStreamsStayInsideTheirBuffers) {
+TEST(HuffmanDecode, TruncatedAndFlippedStreamsDecodeAsTheRulesSay) {
   Bytes input = Text(4000);
   Bytes stream(10000);
   stream.resize(HuffmanEncode(input.data(), input.size(), stream.data(), stream.size()));
   Bytes out(input.size());
   uint64_t size;
+  // Every cut loses code bits (the last byte holds at least one), so it
+  // fails; were one to decode, it would have to give the whole input.
   for (size_t cut = 0; cut < stream.size(); cut += 3) {
     Bytes head(stream.begin(), stream.begin() + cut);
-    EXPECT_EQ(HuffmanDecode(head.data(), head.size(), out.data(), out.size(), &size), -1) << cut;
+    std::fill(out.begin(), out.end(), 0);
+    int result = HuffmanDecode(head.data(), head.size(), out.data(), out.size(), &size);
+    EXPECT_EQ(result, -1) << cut;
+    if (result == 0) {
+      EXPECT_EQ(out, input) << cut;
+    }
   }
+  // A flipped bit in the header changes the sizes or the tree, one in the
+  // codes the symbols: the decoder gives what the reference makes of the
+  // damaged stream, success and bytes alike.
   std::mt19937 rng(4);
+  int decoded = 0;
   for (int i = 0; i < 2000; i++) {
     Bytes damaged = stream;
-    damaged[rng() % damaged.size()] ^= (uint8_t)(1u << (rng() % 8));
+    size_t at = rng() % damaged.size();
+    damaged[at] ^= (uint8_t)(1u << (rng() % 8));
+    std::fill(out.begin(), out.end(), 0xEE);
     int result = HuffmanDecode(damaged.data(), damaged.size(), out.data(), out.size(), &size);
-    EXPECT_TRUE(result == 0 || result == -1);
+    HuffmanHeader header;
+    int expected = -1;
+    Bytes reference;
+    if (ReadHuffmanHeader(damaged.data(), damaged.size(), &header) == 0 && header.decodedSize <= out.size() &&
+        header.decodedSize <= (damaged.size() - header.headerBytes) * 8) {
+      std::vector<uint16_t> weights(header.weights, header.weights + 256);
+      Reference ref(weights);
+      if (ref.Decode(damaged, header.headerBytes * 8, header.decodedSize, &reference)) expected = 0;
+    }
+    ASSERT_EQ(result, expected) << "flip at " << at;
+    if (result == 0) {
+      decoded++;
+      ASSERT_TRUE(std::equal(reference.begin(), reference.end(), out.begin())) << "flip at " << at;
+    }
   }
+  EXPECT_GT(decoded, 100);
 }
 
 }  // namespace
