@@ -153,7 +153,17 @@ TEST_F(Table, WholeFileSequenceAndTheEndFlag) {
       EXPECT_EQ(Bytes(out, out + 4), Bytes(expected.end() - 6, expected.end() - 2));
       EXPECT_EQ(RoutedTell(handle), int64_t(expected.size()) - (handle == plain ? 2 : 0));
       EXPECT_EQ(RoutedRead(out, 0, 10, handle), 0u) << "item size 0";
-      EXPECT_EQ(RoutedRead(out, ~uint64_t(0), ~uint64_t(0), handle), 0u) << "sizes whose product overflows";
+      // Sizes whose product overflows (to 2 when it wraps): an archive
+      // handle copies what is left, as for any request of more; a plain
+      // handle reads no part of an item. Neither counts an item.
+      ASSERT_EQ(RoutedSeek(handle, -6, 2), 0);
+      EXPECT_EQ(RoutedRead(out, (uint64_t(1) << 63) + 1, 2, handle), 0u);
+      if (handle == archived) {
+        EXPECT_EQ(RoutedTell(handle), int64_t(expected.size()));
+        EXPECT_EQ(Bytes(out, out + 6), Bytes(expected.end() - 6, expected.end()));
+      } else {
+        EXPECT_EQ(RoutedTell(handle), int64_t(expected.size()) - 6);
+      }
     }
     // Origin 7: from the start on an archive handle, refused on a plain one.
     EXPECT_EQ(RoutedSeek(archived, 3, 7), 0);

@@ -71,7 +71,22 @@ class Finds : public ::testing::Test {
   }
   void TearDown() override { CloseArchive(&archive); }
 
-  // Every name a find reports, in order; checks the position protocol.
+  // The name of a find's candidate: an entry of its directory, "." or "..".
+  std::u16string Candidate(const ArchiveFind* find, uint32_t position) {
+    DirRecord d;
+    ReadDirRecord(find->directory, &d);
+    if (position == d.entryCount) return u".";
+    if (position > d.entryCount) return u"..";
+    const uint8_t* e = archive.fileTable + d.firstEntryOffset + position * FileEntrySize;
+    const uint8_t* record = archive.nameTable + LoadLe64(e);
+    char16_t wide[600];
+    StrConvert(record + 4 + 4 * LoadLe16(record), -1, 932, wide, sizeof wide, WideEncoding);
+    return wide;
+  }
+
+  // Every name a find reports, in order; checks the position protocol: the
+  // first open leaves the position just past its match, each next on the
+  // candidate it reports.
   std::vector<std::u16string> List(const std::string& pattern) {
     std::vector<std::u16string> names;
     FindInfo info;
@@ -79,10 +94,10 @@ class Finds : public ::testing::Test {
     EXPECT_EQ(archive.currentDir, archive.dirTable);
     if (find == nullptr) return names;
     names.push_back(info.name);
+    EXPECT_EQ(Candidate(find, find->position - 1).substr(0, 259), std::u16string(info.name));
     for (;;) {
-      uint32_t before = find->position;
       if (ArchiveFindNext(find, &info) != 0) break;
-      EXPECT_GE(find->position, before);
+      EXPECT_EQ(Candidate(find, find->position).substr(0, 259), std::u16string(info.name));
       names.push_back(info.name);
       find->position++;
     }

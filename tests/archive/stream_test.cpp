@@ -258,29 +258,50 @@ TEST(EntryStreams, DeferredWorkWaitsForTheNextOperation) {
   Bytes plain = fixture::Noise(300, 9), coded = fixture::Text(3000, 10);
   Bytes image = fixture::Build({{u"P.BIN", plain, 0, 1}, {u"C.TXT", coded}});
   std::u16string path = fixture::Save(image, "stream_deferred");
+  std::string narrow(path.begin(), path.end());
   Archive archive = {};
   ASSERT_EQ(OpenArchiveFile(&archive, path.c_str(), nullptr), 0);
+
+  // A coded entry's stored bytes are read at the open and decoded later: the
+  // archive file may be cut off in between.
   EntryStream stream;
   ASSERT_EQ(OpenEntryStream(&stream, &archive, "C.TXT", 1), 0);
-  EXPECT_EQ(stream.pending, PendingDecode);
-  EXPECT_NE(stream.stored, nullptr);
-  EXPECT_EQ(stream.decoded, nullptr);
-  EXPECT_EQ(CompleteEntryStream(&stream), 1);
-  EXPECT_EQ(stream.pending, PendingNone);
-  EXPECT_EQ(stream.stored, nullptr);
-  EXPECT_EQ(Bytes(stream.decoded, stream.decoded + coded.size()), coded);
+  ASSERT_EQ(truncate(narrow.c_str(), 64), 0);
+  Bytes got(coded.size() + 1);
+  EXPECT_EQ(ReadEntryStream(&stream, got.data(), got.size()), (int64_t)coded.size());
+  got.pop_back();
+  EXPECT_EQ(got, coded);
+  CloseEntryStream(&stream);
+  CloseArchive(&archive);
+
+  // Damage in a coded entry's stored stream is found when it is decoded:
+  // the open alone fails without deferring, and with it the entry reads as
+  // empty.
+  fixture::Save(image, "stream_deferred");
+  ASSERT_EQ(OpenArchiveFile(&archive, path.c_str(), nullptr), 0);
+  const uint8_t* entry = FindFileEntry(&archive, "C.TXT", nullptr);
+  ASSERT_NE(entry, nullptr);
+  Bytes damaged = image;
+  damaged[archive.header.dataBase + LoadLe64(entry + 40)] ^= 0x80;  // the first bit of its stream's header
+  CloseArchive(&archive);
+  fixture::Save(damaged, "stream_deferred");
+  ASSERT_EQ(OpenArchiveFile(&archive, path.c_str(), nullptr), 0);
+  EXPECT_EQ(OpenEntryStream(&stream, &archive, "C.TXT", 0), -1);
+  ASSERT_EQ(OpenEntryStream(&stream, &archive, "C.TXT", 1), 0);
+  EXPECT_EQ(ReadEntryStream(&stream, got.data(), got.size()), 0);
+  EXPECT_EQ(EntryStreamAtEnd(&stream), 1);
   CloseEntryStream(&stream);
 
+  // A plain entry's bytes are deciphered in the caller's buffer at the next
+  // operation on the stream, or at its close.
   ASSERT_EQ(OpenEntryStream(&stream, &archive, "P.BIN", 1), 0);
-  EXPECT_EQ(stream.pending, PendingNone);
-  Bytes got(100);
+  got.assign(100, 0);
   ASSERT_EQ(ReadEntryStream(&stream, got.data(), 100), 100);
-  EXPECT_EQ(stream.pending, PendingDecipher);
   EXPECT_NE(got, Bytes(plain.begin(), plain.begin() + 100));  // still enciphered
   EXPECT_EQ(TellEntryStream(&stream), 100);
   EXPECT_EQ(got, Bytes(plain.begin(), plain.begin() + 100));
   ASSERT_EQ(ReadEntryStream(&stream, got.data(), 100), 100);
-  CloseEntryStream(&stream);  // completes first
+  CloseEntryStream(&stream);
   EXPECT_EQ(got, Bytes(plain.begin() + 100, plain.begin() + 200));
   CloseArchive(&archive);
 }
