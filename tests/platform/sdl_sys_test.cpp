@@ -44,32 +44,58 @@ int InChild(Body body, int timeoutMs = 10000) {
   return -1;
 }
 
-TEST(SdlSys, ASecondCopyIsRefusedWhileTheFirstRuns) {
-  std::u16string caption = UniqueCaption("instance");
-  // The first copy starts, reports through a pipe, and runs until told to end.
-  int started[2], finish[2];
-  ASSERT_EQ(pipe(started), 0);
-  ASSERT_EQ(pipe(finish), 0);
-  pid_t first = fork();
-  if (first == 0) {
-    SysSetWindowCaption(caption.c_str());
-    char result = SysStart() == 0 ? 'y' : 'n';
-    (void)!write(started[1], &result, 1);
-    char go;
-    (void)!read(finish[0], &go, 1);
-    SysEnd();
-    _exit(0);
+// A first copy in a child process: it starts with the caption, tells
+// whether its start succeeded, and runs until Finish.
+struct FirstCopy {
+  int started[2] = {-1, -1}, finish[2] = {-1, -1};
+  pid_t pid = -1;
+  // True when the copy started.
+  bool Start(const std::u16string& caption) {
+    if (pipe(started) != 0 || pipe(finish) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      SysSetWindowCaption(caption.c_str());
+      char result = SysStart() == 0 ? 'y' : 'n';
+      (void)!write(started[1], &result, 1);
+      char go;
+      (void)!read(finish[0], &go, 1);
+      SysEnd();
+      _exit(0);
+    }
+    char result = 0;
+    return read(started[0], &result, 1) == 1 && result == 'y';
   }
-  char result = 0;
-  ASSERT_EQ(read(started[0], &result, 1), 1);
-  ASSERT_EQ(result, 'y');
-  auto second = [&] {
+  void Finish() {
+    if (pid > 0) {
+      (void)!write(finish[1], "x", 1);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      pid = -1;
+    }
+    for (int* fd : {&started[0], &started[1], &finish[0], &finish[1]}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+  }
+  ~FirstCopy() { Finish(); }
+};
+
+// A second copy in a child process: 0 when it started, 1 when refused.
+int SecondCopy(const std::u16string& caption) {
+  return InChild([&] {
     SysSetWindowCaption(caption.c_str());
     int answer = SysStart();
     SysEnd();
     return answer == 0 ? 0 : 1;
-  };
-  EXPECT_EQ(InChild(second), 1);  // refused
+  });
+}
+
+TEST(SdlSys, ASecondCopyIsRefusedWhileTheFirstRuns) {
+  std::u16string caption = UniqueCaption("instance");
+  // The first copy starts, reports through a pipe, and runs until told to end.
+  FirstCopy first;
+  ASSERT_TRUE(first.Start(caption));
+  EXPECT_EQ(SecondCopy(caption), 1);  // refused
   auto otherGame = [&] {
     std::u16string other = caption + u"-other";
     SysSetWindowCaption(other.c_str());
@@ -78,25 +104,14 @@ TEST(SdlSys, ASecondCopyIsRefusedWhileTheFirstRuns) {
     return answer == 0 ? 0 : 1;
   };
   EXPECT_EQ(InChild(otherGame), 0);  // another caption is another program
-  ASSERT_EQ(write(finish[1], "x", 1), 1);
-  int status = 0;
-  waitpid(first, &status, 0);
-  EXPECT_EQ(InChild(second), 0);  // the first copy has ended
+  first.Finish();
+  EXPECT_EQ(SecondCopy(caption), 0);  // the first copy has ended
   // A copy killed outright leaves nothing behind that blocks the next.
-  pid_t crashed = fork();
-  if (crashed == 0) {
-    SysSetWindowCaption(caption.c_str());
-    char answer = SysStart() == 0 ? 'y' : 'n';
-    (void)!write(started[1], &answer, 1);
-    pause();
-    _exit(0);
-  }
-  ASSERT_EQ(read(started[0], &result, 1), 1);
-  EXPECT_EQ(result, 'y');
-  kill(crashed, SIGKILL);
-  waitpid(crashed, &status, 0);
-  EXPECT_EQ(InChild(second), 0);
-  for (int fd : {started[0], started[1], finish[0], finish[1]}) close(fd);
+  FirstCopy crashed;
+  ASSERT_TRUE(crashed.Start(caption));
+  kill(crashed.pid, SIGKILL);
+  crashed.Finish();
+  EXPECT_EQ(SecondCopy(caption), 0);
 }
 
 TEST(SdlSys, AStartWithoutAUsableDisplayFails) {
@@ -214,34 +229,11 @@ TEST(SdlSys, ALockFolderThatIsNotTheUsersOwnIsPassedOver) {
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
     c.make(own, elsewhere);
     // A first copy runs until told to end; a second one starts meanwhile.
-    int started[2], finish[2];
-    ASSERT_EQ(pipe(started), 0);
-    ASSERT_EQ(pipe(finish), 0);
-    pid_t first = fork();
-    if (first == 0) {
-      SysSetWindowCaption(caption.c_str());
-      char result = SysStart() == 0 ? 'y' : 'n';
-      (void)!write(started[1], &result, 1);
-      char go;
-      (void)!read(finish[0], &go, 1);
-      SysEnd();
-      _exit(0);
-    }
-    char result = 0;
-    ASSERT_EQ(read(started[0], &result, 1), 1);
-    EXPECT_EQ(result, 'y') << c.what << ": the game starts";
-    auto second = [&] {
-      SysSetWindowCaption(caption.c_str());
-      int answer = SysStart();
-      SysEnd();
-      return answer == 0 ? 0 : 1;
-    };
     // Used: the second copy is refused. Passed over: it starts too.
-    EXPECT_EQ(InChild(second), c.used ? 1 : 0) << c.what;
-    ASSERT_EQ(write(finish[1], "x", 1), 1);
-    int status = 0;
-    waitpid(first, &status, 0);
-    for (int fd : {started[0], started[1], finish[0], finish[1]}) close(fd);
+    FirstCopy first;
+    EXPECT_TRUE(first.Start(caption)) << c.what << ": the game starts";
+    EXPECT_EQ(SecondCopy(caption), c.used ? 1 : 0) << c.what;
+    first.Finish();
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.what;
     if (!c.used && !std::filesystem::is_symlink(own)) {
       EXPECT_TRUE(std::filesystem::is_empty(own)) << c.what;
