@@ -159,6 +159,12 @@ int OpenEntryStreamAt(EntryStream* stream, Archive* archive, const uint8_t* dir,
       MemFree(file);
       return -1;
     }
+    // The archive's tables describe the file it opened: a file put in its
+    // place since (by anyone who can write the folder) is not read as it.
+    if (!FilePlainSameFile(file, archive->file)) {
+      FilePlainClose(file);
+      return -1;
+    }
     stream->file = file;
   }
   FileEntry entry;

@@ -46,8 +46,11 @@ struct EntryStream {
 };
 
 // Opens the entry called name (the path inside the archive in
-// Archive.codePage) into the caller's record; deferred 0 or 1. 0, or -1 with
-// nothing allocated or open (the record is then discarded, not closed).
+// Archive.codePage) into the caller's record; deferred 0 or 1. A file
+// archive's entry reads through a file of its own on the archive file, opened
+// again by its path; when that is no longer the file the archive opened (it
+// was replaced), the open fails. 0, or -1 with nothing allocated or open (the
+// record is then discarded, not closed).
 int OpenEntryStream(EntryStream* stream, Archive* archive, const void* name, int deferred);
 
 // The same for an entry found already: its FileEntry and the DirRecord that

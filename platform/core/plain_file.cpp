@@ -1,7 +1,8 @@
 // Plain files over POSIX: an open regular file with its position, size and
 // end flag. Only regular files are accepted; a folder, FIFO or device is
 // refused, and the open never blocks on a FIFO. It also tells whether an
-// open file is one that no other user can have written.
+// open file is one that no other user can have written, and whether two are
+// the same file.
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -133,4 +134,10 @@ int FilePlainTrusted(const PlainFile* file) {
   if (info.st_mode & S_IWOTH) return 0;
   if ((info.st_mode & S_IWGRP) && !IsPrivateGroup(info.st_uid, info.st_gid)) return 0;
   return 1;
+}
+
+int FilePlainSameFile(const PlainFile* a, const PlainFile* b) {
+  struct stat first, second;
+  if (!a || !b || a->fd < 0 || b->fd < 0 || fstat(a->fd, &first) != 0 || fstat(b->fd, &second) != 0) return 0;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -115,6 +115,29 @@ TEST_F(Table, AGameFolderWhosePathIsNotUtf8) {
   EXPECT_EQ(FileGetAttributes(u"Animal/forest"), 0x10);
 }
 
+// Another file put in place of an open archive (by anyone who can write its
+// folder) is not read with the tables of the one that was opened: its
+// entries are not served, the plain files are.
+TEST_F(Table, AnArchiveFileReplacedWhileOpenServesNoMore) {
+  uint32_t handle = Open(u"data/ten.bin");
+  ASSERT_EQ(RoutedIsInArchive(handle), 1);
+  EXPECT_EQ(RoutedClose(handle), 0);
+  // The same layout, one stored entry's bytes changed: read with the old
+  // tables, the new bytes would be served as the entry.
+  std::vector<fixture::File> other = routing::DataFiles();
+  for (fixture::File& f : other) {
+    if (f.path == u"ten.bin") f.data = fixture::Noise(f.data.size(), 50);
+  }
+  routing::WriteArchive("replacement.bin", other);
+  ASSERT_EQ(rename("replacement.bin", "data.bin"), 0);
+  EXPECT_EQ(Open(u"data/ten.bin"), 0u);
+  handle = Open(u"data/se/spout.wav");
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(RoutedIsInArchive(handle), 0);
+  EXPECT_EQ(LoadWhole(handle), (Bytes{'d', 'i', 's', 'k'}));
+  EXPECT_EQ(RoutedClose(handle), 0);
+}
+
 TEST_F(Table, AFifoOrFolderNamedLikeAnAssetFailsTheOpenAtOnce) {
   ASSERT_EQ(mkfifo("Animal/pipe.png", 0644), 0);
   ASSERT_EQ(mkdir("Animal/folder.png", 0755), 0);
