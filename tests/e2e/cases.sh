@@ -47,8 +47,10 @@ expect_still() {
   done
 }
 
+# Starts the game (with start_game, or the starter given) and waits for its
+# title screen.
 launch() {
-  start_game
+  "${1:-start_game}"
   wait_window
   focus
   wait_menu "title screen" 60
@@ -181,14 +183,7 @@ case_game_over() {
   shot ranking_easy_before
   # Back to the main menu, then set 1 and Easy.
   press Return Down Down Down Return Up Return Return Return
-  send_keys Return
-  wait_first_pair 1
-  steer Left "4 5"
-  hold_key Down
-  OVER_SEEN=0
-  wait_until "ranking after the game" 120 ranking_after_game
-  release_key Down
-  [ $OVER_SEEN -eq 1 ] || fail "the game-over banner was not seen"
+  finish_easy_game
   wait_menu "ranking, faded in"
   shot ranking_easy_after_game
   wait_until "score in save.dat" "$WAIT" save_holds_score 0 0
@@ -221,6 +216,19 @@ case_game_over() {
   wait_exit
   expect_status 0 "Escape on the second run"
   cmp -s "$GAME_DIR/save.dat" "$GAME_DIR/save.first" || fail "save.dat changed without a game"
+}
+
+# From the rules screen of an Easy game to the ranking after its end: the
+# first pair moved one column left, then every pair dropped with Down held.
+finish_easy_game() {
+  send_keys Return
+  wait_first_pair 1
+  steer Left "4 5"
+  hold_key Down
+  OVER_SEEN=0
+  wait_until "ranking after the game" 120 ranking_after_game
+  release_key Down
+  [ $OVER_SEEN -eq 1 ] || fail "the game-over banner was not seen"
 }
 
 # The ranking that follows the game over: place 1 in gold. On the way, the
@@ -441,14 +449,150 @@ case_save_readonly() {
   cmp -s "$GAME_DIR/save.dat" "$GAME_DIR/save.first" || fail "the read-only save.dat changed"
 }
 
+# What the harness itself writes into the copy, made beforehand, so that it
+# can write there in a folder made read-only.
+premake_harness_files() {
+  (cd "$GAME_DIR" && : >out.txt && : >err.txt && : >probe.ppm && : >frame1.ppm)
+}
+
 case_save_readonly_folder() {
   setup_game save_readonly_folder
+  premake_harness_files
   chmod 555 "$GAME_DIR"
   as_player
   expect_fatal "save.dat in a read-only folder" "セーブデータの書き込みに失敗しました。
 エラー コード0"
   chmod 755 "$GAME_DIR"
   [ -e "$GAME_DIR/save.dat" ] && fail "save.dat appeared in the read-only folder"
+}
+
+# A shared installation: the game folder takes no new file, but save.dat
+# may be written. A finished game's score is kept, written over save.dat in
+# place (the same file, all 970 bytes).
+case_save_shared_folder() {
+  setup_game save_shared_folder
+  printf 'SAVEZBG0\x11\x01' >"$GAME_DIR/save.dat"
+  head -c 960 /dev/zero >>"$GAME_DIR/save.dat"
+  premake_harness_files
+  chmod 555 "$GAME_DIR"
+  launch as_player
+  # Taken once the player's copy is where it runs (it may have moved).
+  local inode
+  inode=$(stat -c %i "$GAME_DIR/save.dat")
+  press Return Return Return Return
+  finish_easy_game
+  wait_until "score in save.dat" "$WAIT" save_holds_score 0 0
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape on the ranking"
+  chmod 755 "$GAME_DIR"
+  [ "$(stat -c %i "$GAME_DIR/save.dat")" = "$inode" ] || fail "save.dat was replaced, not written over"
+  [ "$(stat -c %s "$GAME_DIR/save.dat")" = 970 ] || fail "save.dat is not 970 bytes"
+}
+
+# A FIFO named save.dat: the save-read report when loading ends, never a
+# frozen window waiting on the FIFO.
+case_save_fifo() {
+  setup_game save_fifo
+  mkfifo "$GAME_DIR/save.dat"
+  start_game
+  expect_fatal "save.dat a FIFO" "セーブデータの読み込みに失敗しました。
+エラー コード0"
+  [ -p "$GAME_DIR/save.dat" ] || fail "the FIFO was replaced"
+}
+
+# --- The player's machine --------------------------------------------------
+
+# No display at all (no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER): the
+# graphics report and status 255, never a game running unseen.
+case_no_display() {
+  setup_game no_display
+  (cd "$GAME_DIR" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    XDG_RUNTIME_DIR="$GAME_DIR/run" ./zumbelo >out.txt 2>err.txt) &
+  GAME_PID=$!
+  expect_fatal "no display" "グラフィックスの初期化に失敗しました。"
+}
+
+# A game folder whose path holds a byte that is no UTF-8 (0xE9): data.bin in
+# it serves the assets, the animal sets' folders and tile images are found,
+# and a game starts.
+case_odd_path() {
+  setup_game "odd_path_caf"$'\xe9'
+  to_game
+  wait_first_pair 1
+  shot game_odd_path
+  expect_frame game_odd_path 1
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape in a game from a folder named with the byte 0xE9"
+}
+
+# An archive named after a folder above the game, packed with the game's key
+# by another user (or one that others may write): passed over as if absent,
+# so the game's own data.bin serves. Used, it would serve every asset, here
+# with a red title background.
+case_stranger_archive() {
+  [ -x "$E2E_PACKER" ] || {
+    note "no packer: nothing to test"
+    exit 77
+  }
+  setup_game stranger/game
+  local above="$E2E_WORK/stranger" assets="$E2E_WORK/stranger_assets"
+  rm -rf "$assets"
+  mkdir -p "$assets/game"
+  cp -a "$E2E_ASSETS" "$assets/game/data"
+  convert -size 1280x720 xc:red "PNG32:$assets/game/data/texture/titlebackground.png"
+  "$E2E_PACKER" pack "$assets" "$above.bin" >/dev/null || die "cannot pack the stranger's archive"
+  if [ "$(id -u)" = 0 ]; then
+    chown nobody "$above.bin"
+    chmod 644 "$above.bin"
+  else
+    chmod 666 "$above.bin"
+  fi
+  launch
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape on the title"
+  rm -f "$above.bin"
+}
+
+# Without a runtime folder the single-instance lock lives in a folder of the
+# user's own in the temporary folder, not in the temporary folder itself,
+# where a lock file of the game's name made and held by someone else kept it
+# from starting. A folder of the user's own taken first (a symbolic link to
+# elsewhere, or another user's folder) is passed over: the game still
+# starts, and leaves nothing there.
+case_lock_folder_taken() {
+  local variant=$1
+  setup_game "lock_folder_$variant"
+  local tmp="$GAME_DIR/tmp" own elsewhere="$GAME_DIR/elsewhere"
+  own="$tmp/zumbelo-$(id -u)"
+  mkdir -p "$tmp" "$elsewhere"
+  # Held by this shell for as long as the case runs.
+  exec 9>"$tmp/Zumbelo-$(id -u).lock"
+  flock -n 9 || die "cannot hold the stray lock file"
+  case $variant in
+    link) ln -s "$elsewhere" "$own" ;;
+    other_user)
+      [ "$(id -u)" = 0 ] || {
+        note "only root gives a folder away: nothing to test"
+        exit 77
+      }
+      mkdir "$own"
+      chown nobody "$own"
+      ;;
+  esac
+  start_without_runtime_folder() {
+    (cd "$GAME_DIR" && exec env -u XDG_RUNTIME_DIR TMPDIR="$tmp" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+      ./zumbelo >out.txt 2>err.txt) &
+    GAME_PID=$!
+  }
+  launch start_without_runtime_folder
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape on the title"
+  [ -z "$(ls -A "$elsewhere")" ] || fail "the lock was made through the link"
+  [ -L "$own" ] || [ -z "$(ls -A "$own")" ] || fail "the lock was made in another user's folder"
 }
 
 # Animal/list.txt damaged: code 0 missing, 1 no byte-order mark, 2 no line
