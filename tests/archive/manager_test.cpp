@@ -236,18 +236,25 @@ TEST_F(Router, OnlyArchivesThatNoOtherUserCanWriteAreUsed) {
         << c.what;
     ASSERT_EQ(chown("outer.bin", geteuid(), getegid()), 0);
   }
-  // Root's archive serves another user too.
+  // Root's archive serves another user too, in a folder that user can reach
+  // (the build's own may lie below a private one).
   if (!root) return;
-  CloseIdleArchives(1);
-  ArchiveManager.cachePrefixBytes = 0;
-  ASSERT_EQ(chmod("outer.bin", 0644), 0);
-  ASSERT_EQ(chmod(".", 0755), 0);
+  char pattern[] = "/tmp/zumbelo-rootarchive-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string shared = pattern;
+  ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+  routing::WriteArchive(shared + "/outer.bin", {{u"inner/a.txt", fixture::Text(64, 34)}});
+  ASSERT_EQ(chmod((shared + "/outer.bin").c_str(), 0644), 0);
   EXPECT_EXIT(
       {
         if (setgid(65534) != 0 || setuid(65534) != 0) exit(3);
-        exit(Route("outer/inner/a.txt") == "outer.bin|INNER/A.TXT" ? 0 : 1);
+        int slot = -1;
+        char name[InsideNameBytes];
+        if (LocateArchive(routing::Wide(shared + "/outer/inner/a.txt").c_str(), &slot, name) != 0) exit(1);
+        exit(SlotPath(slot) == shared + "/outer.bin" && std::string(name) == "INNER/A.TXT" ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(shared);
 }
 
 TEST_F(Router, EndClosesEveryArchiveAndAnOpenAfterItStartsAgain) {
