@@ -34,8 +34,9 @@ uint32_t Crc32(const void* data, uint64_t length);
 void DeriveArchiveKey(const void* keyString, uint64_t length, ArchiveKey key);
 
 // data[i] ^= key[(position + i) mod 7] for i in 0 .. length-1; enciphers and
-// deciphers alike. Works over 64-bit words; the result is that of the byte
-// rule from any starting position.
+// deciphers alike. Works over blocks of seven 16-byte vectors (32-byte ones
+// where the processor has them), which hold the key a whole number of
+// times; the result is that of the byte rule from any starting position.
 void XorWithKey(void* data, int64_t length, int64_t position, const ArchiveKey key);
 
 // What the file key builder needs of an open archive: its key string, the

@@ -56,8 +56,10 @@ uint64_t RoutedRead(void* dst, uint64_t itemSize, uint64_t count, uint32_t handl
 int RoutedEof(uint32_t handle);
 int RoutedIdleCheck(uint32_t handle);
 int RoutedIsInArchive(uint32_t handle);
-// The process's current directory. 0, or -1 when it cannot be set or does
-// not fit; the unsized query writes at most RouterPathBytes (3072) bytes.
+// The process's current directory. The set takes the path whole, never cut
+// to a buffer: 0, or -1 when the directory cannot be entered. The queries
+// answer 0, or -1 when the directory does not fit their buffer; the unsized
+// one writes at most RouterPathBytes (3072) bytes.
 int RoutedSetCurrentDir(const char16_t* path);
 int RoutedGetCurrentDir(char16_t* dst);
 int RoutedGetCurrentDirSized(char16_t* dst, int64_t bytes);

@@ -22,9 +22,13 @@
 // upper-cased; the default extension is then "arc". With the mode off, the
 // whole path is upper-cased first and the default extension is "ARC".
 //
-// Everything here runs inside ArchiveManager.lock, a recursive lock that is
-// statically initialised, so first use from two threads at once is safe. The
-// calls nest on one thread: open, locate, acquire, close idle archives.
+// The manager's state (the slots and their counts, the router cache, the
+// routed-handle table) is read and written only inside ArchiveManager.lock,
+// a recursive lock that is statically initialised, so first use from two
+// threads at once is safe. The calls nest on one thread: open, locate,
+// acquire, close idle archives. Work on the caller's own data runs before
+// the lock is taken (the locate makes its path absolute first), and the
+// operations on an open routed handle take no lock at all (file_table.h).
 #pragma once
 
 #include <stdint.h>
