@@ -146,15 +146,15 @@ struct Builder {
   // Codes one file: LZ where it is shorter, then Huffman over the result
   // where that is shorter still (over the first and last K KiB only when
   // the archive says so).
-  int CodeFile(Node* node) {
+  void CodeFile(Node* node) {
     const WriterEntry& e = entries[node->entry];
     const uint8_t* data = e.data;
     uint64_t size = e.size;
-    if (size == 0) return WriterOk;
+    if (size == 0) return;
     std::vector<uint8_t> target(data, data + size);
     if (e.storePlain) {
       node->stored = std::move(target);
-      return WriterOk;
+      return;
     }
     std::vector<uint8_t> lz(LzEncodeBound(size));
     int64_t lzBytes = size <= UINT32_MAX ? LzEncode(data, size, lz.data(), lz.size()) : -1;
@@ -188,7 +188,6 @@ struct Builder {
       }
     }
     node->stored = std::move(target);
-    return WriterOk;
   }
 };
 
