@@ -296,7 +296,7 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
       uint8_t keyText[FileKeyStringBufferSize];
       int64_t n = BuildFileKeyString(&source, block.data() + dirTable + b.nodes[node.parent].dirOffset,
                                      block.data() + fileTable + node.entryOffset, keyText);
-      if (n < 0) return WriterTooLarge;
+      if (n < 0) return WriterKeyStringFailed;
       uint8_t key[ArchiveKeySize];
       DeriveArchiveKey(keyText, (uint64_t)n, key);
       XorWithKey(node.stored.data(), (int64_t)node.stored.size(), (int64_t)entries[node.entry].size, key);
@@ -314,7 +314,7 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
     // enough for any byte counts.
     table.resize((size_t)lzBytes * 2 + 4096);
     int64_t h = HuffmanEncode(lz.data(), (uint64_t)lzBytes, table.data(), table.size());
-    if (h < 0) return WriterNoMemory;
+    if (h < 0) return WriterTableCodingFailed;
     table.resize((size_t)h);
   }
   uint8_t archiveKey[ArchiveKeySize];
@@ -363,6 +363,10 @@ const char* WriterResultText(int result) {
       return "the archive could not be written";
     case WriterBadOption:
       return "the options name a code page the reader does not accept";
+    case WriterKeyStringFailed:
+      return "a file's key string could not be built from the tables laid out (a fault in the writer)";
+    case WriterTableCodingFailed:
+      return "the tables' Huffman stream outgrew the room given to it (a fault in the writer)";
     default:
       return "unknown failure";
   }

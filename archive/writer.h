@@ -46,6 +46,11 @@ enum WriterResult {
   WriterNoMemory = -4,
   WriterWriteFailed = -5,
   WriterBadOption = -6,  // a code page the reader does not accept
+  // Faults of the writer's own, which no input should reach: a file's key
+  // string cannot be built from the tables it laid out, or the tables'
+  // Huffman stream outgrows the room it is given.
+  WriterKeyStringFailed = -7,
+  WriterTableCodingFailed = -8,
 };
 
 // A short English description of a result.
