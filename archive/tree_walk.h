@@ -14,6 +14,9 @@
 
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 #include "archive/format.h"
 
 struct Archive;
@@ -53,3 +56,27 @@ int StartArchiveTreeWalk(TreeWalk* walk, const Archive* archive, const uint8_t* 
 // been given; -1 when a directory cannot be entered as the checks above ask
 // (the walk then stays at that entry).
 int NextTreeEntry(TreeWalk* walk, TreeEntry* entry);
+
+// The path of the entries a walk gives, from their names: one string cut
+// back to each entry's directory in turn, so it takes memory in proportion
+// to the deepest path, not to the entries times their depth.
+struct TreePath {
+  std::string text;
+  std::vector<size_t> starts = {0};  // where the names of each depth begin in text
+};
+
+// The path of an entry of the given depth and name: its directory's path
+// followed by the name.
+inline const std::string& SetTreePath(TreePath* path, uint64_t depth, const std::string& name) {
+  path->starts.resize(depth + 1);
+  path->text.resize(path->starts[depth]);
+  path->text += name;
+  return path->text;
+}
+
+// After a directory's entry: its path and the separator begin the paths of
+// its children.
+inline void EnterTreePath(TreePath* path, const std::string& separator) {
+  path->text += separator;
+  path->starts.push_back(path->text.size());
+}

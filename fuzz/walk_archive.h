@@ -46,15 +46,13 @@ inline void WalkArchive(Archive* archive) {
   const std::string separator = Char(cp, '\\'), star = Char(cp, '*'), end(4, '\0');
   TreeWalk walk;
   if (StartArchiveTreeWalk(&walk, archive, archive->dirTable) != 0) abort();
-  std::string path;
-  std::vector<size_t> prefix = {0};  // where each depth's names begin in path
+  TreePath tree;
   TreeEntry step;
   int more;
   while ((more = NextTreeEntry(&walk, &step)) == 1) {
-    prefix.resize(step.depth + 1);
-    path.resize(prefix[step.depth]);
     const uint8_t* name = archive->nameTable + LoadLe64(step.entry) + NameRecordHeaderSize;
-    path.append((const char*)name, (size_t)StrLength(cp, name));
+    const std::string& path =
+        SetTreePath(&tree, step.depth, std::string((const char*)name, (size_t)StrLength(cp, name)));
     if (step.isDirectory) {
       std::string pattern = path + separator + star + end;
       FindInfo info;
@@ -63,8 +61,7 @@ inline void WalkArchive(Archive* archive) {
         while (ArchiveFindNext(find, &info) == 0) find->position++;
         ArchiveFindClose(find);
       }
-      path += separator;
-      prefix.push_back(path.size());
+      EnterTreePath(&tree, separator);
       continue;
     }
     EntryStream stream;

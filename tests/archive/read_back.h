@@ -100,17 +100,16 @@ inline void Walk(Archive& a, const FileKeySource& source) {
   ASSERT_EQ(StartTreeWalk(&walk, a.block.data(), a.block.size(), a.header.fileTableOffset,
                           a.header.dirTableOffset, 0),
             0);
-  std::vector<std::string> prefix = {""};  // the path of the directory at each depth
+  TreePath tree;
   TreeEntry step;
   int more;
   while ((more = NextTreeEntry(&walk, &step)) == 1) {
-    prefix.resize(step.depth + 1);
     FileEntry e;
     ReadFileEntry(step.entry, &e);
-    std::string path = prefix[step.depth] + NameOf(a, e.nameOffset);
+    std::string path = SetTreePath(&tree, step.depth, NameOf(a, e.nameOffset));
     if (step.isDirectory) {
       a.dirs.push_back(path);
-      prefix.push_back(path + "/");
+      EnterTreePath(&tree, "/");
     } else {
       a.files[path] = DecodeEntry(a, source, step.dir, step.entry);
     }

@@ -83,35 +83,26 @@ int NameText(const Archive* archive, const uint8_t* entry, std::string* out) {
 }
 
 // Calls visit(step, path) for every entry of the tree, depth first in table
-// order, with its path inside the archive (UTF-8, '/' separators). The path
-// is one string cut back to the entry's directory at each step, so memory
-// stays in proportion to the deepest path, not to the number of entries
-// times their depth. 0, or -1 (reported) at a name that is not one or when
-// visit answers -1.
+// order, with its path inside the archive (UTF-8, '/' separators), so that
+// memory stays in proportion to the deepest path (TreePath). 0, or -1
+// (reported) at a name that is not one or when visit answers -1.
 template <typename Visit>
 int ForEachEntry(const Archive* archive, Visit visit) {
   TreeWalk walk;
   if (StartArchiveTreeWalk(&walk, archive, archive->dirTable) != 0) return -1;
-  std::string path;
-  std::vector<size_t> prefix = {0};  // where each depth's names begin in path
+  TreePath path;
   TreeEntry step;
   int more;
   while ((more = NextTreeEntry(&walk, &step)) == 1) {
-    prefix.resize(step.depth + 1);
-    path.resize(prefix[step.depth]);
     std::string name;
     if (NameText(archive, step.entry, &name) != 0) {
       fprintf(stderr,
               "zumbelo-archive: the archive holds an entry named '%s' under '%s', which is not a name\n",
-              name.c_str(), path.c_str());
+              name.c_str(), SetTreePath(&path, step.depth, "").c_str());
       return -1;
     }
-    path += name;
-    if (visit(step, path) != 0) return -1;
-    if (step.isDirectory) {
-      path += '/';
-      prefix.push_back(path.size());
-    }
+    if (visit(step, SetTreePath(&path, step.depth, name)) != 0) return -1;
+    if (step.isDirectory) EnterTreePath(&path, "/");
   }
   return more == 0 ? 0 : -1;
 }
