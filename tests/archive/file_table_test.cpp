@@ -26,6 +26,21 @@ class Table : public GameFolder {
     EXPECT_EQ(handle >> 32, 0u);
     return uint32_t(handle);
   }
+  // Ends and starts the library again, which closes every archive, and
+  // opens an entry of another archive, which then takes the slot data.bin
+  // had: the entry's handle, and that slot in *slot (-1 when some other
+  // archive is open too).
+  uint32_t RestartWithAnotherArchive(int* slot) {
+    SysEnd();
+    EXPECT_EQ(SysStart(), 0);
+    uint32_t handle = Open(u"outer/inner/a.txt");
+    EXPECT_EQ(RoutedIsInArchive(handle), 1);
+    *slot = -1;
+    for (int i = 0; i < ArchiveSlotCount && ArchiveManager.archiveCount == 1; i++) {
+      if (ArchiveManager.slots[i]) *slot = i;
+    }
+    return handle;
+  }
   // The library's whole-file sequence: seek end, tell, seek start, read.
   Bytes LoadWhole(uint32_t handle) {
     EXPECT_EQ(table->seek(handle, 0, 2), 0);
@@ -323,14 +338,8 @@ TEST_F(Table, AHandleLeftOpenAcrossTheEndDropsNoForeignReference) {
   uint32_t stale = Open(u"data/se/get.wav");
   ASSERT_EQ(RoutedIsInArchive(stale), 1);
   Bytes before = LoadWhole(stale);
-  SysEnd();
-  ASSERT_EQ(SysStart(), 0);
-  uint32_t fresh = Open(u"outer/inner/a.txt");
-  ASSERT_EQ(RoutedIsInArchive(fresh), 1);
   int slot = -1;
-  for (int i = 0; i < ArchiveSlotCount; i++) {
-    if (ArchiveManager.slots[i]) slot = i;
-  }
+  uint32_t fresh = RestartWithAnotherArchive(&slot);
   ASSERT_GE(slot, 0);
   EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 1);
   // The stale handle still reads what it had, and its close leaves the new
@@ -349,15 +358,8 @@ TEST_F(Table, FindsLeftOpenAcrossTheEndAreDetached) {
   routing::WriteFile("Animal/second.txt", Bytes{'2'});
   intptr_t disk = RoutedFindFirst(u"Animal/*.txt", &info);
   ASSERT_NE(disk, -1);
-  SysEnd();
-  ASSERT_EQ(SysStart(), 0);
-  // A new archive takes the slot data.bin had.
-  uint32_t fresh = Open(u"outer/inner/a.txt");
-  ASSERT_EQ(RoutedIsInArchive(fresh), 1);
   int slot = -1;
-  for (int i = 0; i < ArchiveSlotCount; i++) {
-    if (ArchiveManager.slots[i]) slot = i;
-  }
+  uint32_t fresh = RestartWithAnotherArchive(&slot);
   ASSERT_GE(slot, 0);
   // The archive find answers failure and leaves the new archive's count
   // alone; the disk find goes on.

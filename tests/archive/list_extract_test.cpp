@@ -12,6 +12,7 @@
 #include <string>
 
 #include "archive_fixture.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -90,13 +91,6 @@ TEST_F(ListExtract, ExtractsTheTreeAsPacked) {
     }
   }
 }
-
-// The sanitizers reserve more address space than any limit below allows.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
 
 TEST_F(ListExtract, ADeepTreeListsInMemoryInProportionToTheArchive) {
   if (Sanitized) GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";

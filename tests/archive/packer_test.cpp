@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/archive/read_back.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -189,13 +190,6 @@ TEST_F(Packer, TheArchiveTakesTheModeOfANewFile) {
     EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << umask;
   }
 }
-
-// The sanitizers reserve more address space than the limit below allows.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
 
 TEST_F(Packer, MemoryThatRunsShortEndsWithAMessage) {
   if (Sanitized) GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";

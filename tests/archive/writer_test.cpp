@@ -20,6 +20,7 @@
 #include "archive/lz.h"
 #include "platform/platform.h"
 #include "tests/archive/read_back.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -249,14 +250,6 @@ TEST(Writer, RefusesNamesItCannotStore) {
   ASSERT_EQ(WriteArchiveMemory(both.data(), both.size(), nullptr, &image, &size, nullptr), WriterOk);
   MemFree(image);
 }
-
-// The sanitizers end the process on an allocation this large instead of
-// failing it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
 
 TEST(Writer, MemoryThatRunsShortIsAResultNotAnAbort) {
   if (Sanitized) GTEST_SKIP() << "a sanitized allocator aborts where the system one fails";
