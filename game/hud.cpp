@@ -4,7 +4,10 @@
 // of a game; it writes only the preview positions.
 #include "game/hud.h"
 
+#include <iterator>
+
 #include "game/board.h"
+#include "game/menu_draw.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
@@ -18,6 +21,25 @@ constexpr char16_t ScoreFormat[] = u"%016lld";
 constexpr float SlideRateX[3] = {0.1666f, 0.2f, 0.4f};
 constexpr float SlideRateY[3] = {0.2f, 0.25f, 0.4f};
 
+// The modes' best stored scores as they were last warmed.
+int64_t warmedBest[3];
+int bestWarmed = 0;
+
+// A new game's two scores: 0, and each mode's best stored score (its high
+// score).
+void WarmScores(void) {
+  char16_t texts[4][32];
+  const char16_t* list[4];
+  for (int i = 0; i < 4; i++) {
+    long long score = i == 0 ? 0 : static_cast<long long>(ScoreTable.scores[0][i - 1]);
+    FormatTextInto(texts[i], 32, ScoreFormat, score);
+    list[i] = texts[i];
+  }
+  FontWarmTexts(MediumFont, list, 4);
+  for (int mode = 0; mode < 3; mode++) warmedBest[mode] = ScoreTable.scores[0][mode];
+  bestWarmed = 1;
+}
+
 void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
   int width = FontTextWidth(text, -1, font);
   FontDrawText(HudCentreX - width / 2, y, text, colour, font);
@@ -26,6 +48,10 @@ void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
 }  // namespace
 
 void DrawHud(void) {
+  // A game that has just ended changes its mode's best and ranking: warmed
+  // again for the ranking that follows and the next game.
+  WarmChangedHudScores();
+  WarmChangedRankings();
   uint32_t white = GfxColor(255, 255, 255);
   FontDrawText(876, 48, TextHighScoreLabel, white, MediumFont);
   FontDrawFormat(750, 96, white, MediumFont, ScoreFormat, static_cast<long long>(ShownHighScore));
@@ -63,30 +89,21 @@ void DrawHud(void) {
   }
 }
 
-void PrepareHudScores(void) {
-  int background = AsyncIsEnabled();
-  AsyncSetEnabled(1);
-  const long long scores[2] = {static_cast<long long>(ShownHighScore), static_cast<long long>(Score)};
-  for (long long score : scores) {
-    char16_t text[32];
-    FormatTextInto(text, 32, ScoreFormat, score);
-    FontPrepareText(text, GfxColor(255, 255, 255), MediumFont);
-  }
-  AsyncSetEnabled(background);
-}
-
-void PrepareHudTexts(void) {
-  int background = AsyncIsEnabled();
-  AsyncSetEnabled(1);
-  uint32_t white = GfxColor(255, 255, 255);
+void WarmHudTexts(void) {
   const char16_t* const medium[] = {TextHighScoreLabel, TextScoreLabel,   TextNextLabel,
                                     TextLevelLabel,     TextModeNames[0], TextModeNames[1],
                                     TextModeNames[2],   TextPauseLines[1]};
-  for (const char16_t* text : medium) FontPrepareText(text, white, MediumFont);
-  FontPrepareText(TextPinchBanner, GfxColor(255, 200, 0), BigFont);
-  FontPrepareText(TextGameOverBanner, white, BigFont);
-  FontPrepareText(TextPauseLines[0], white, BigFont);
-  FontPrepareText(TextPauseLines[2], white, SmallFont);
-  FontPrepareText(TextPauseLines[3], white, SmallFont);
-  AsyncSetEnabled(background);
+  const char16_t* const big[] = {TextPinchBanner, TextGameOverBanner, TextPauseLines[0]};
+  const char16_t* const small[] = {TextPauseLines[2], TextPauseLines[3]};
+  FontWarmTexts(MediumFont, medium, int(std::size(medium)));
+  FontWarmTexts(BigFont, big, int(std::size(big)));
+  FontWarmTexts(SmallFont, small, int(std::size(small)));
+  WarmScores();
+}
+
+void WarmChangedHudScores(void) {
+  if (bestWarmed && warmedBest[0] == ScoreTable.scores[0][0] && warmedBest[1] == ScoreTable.scores[0][1] &&
+      warmedBest[2] == ScoreTable.scores[0][2])
+    return;
+  WarmScores();
 }

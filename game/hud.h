@@ -3,8 +3,12 @@
 #pragma once
 
 void DrawHud(void);
-// Readies (FontPrepareText, in the background) the head-up display's fixed
-// texts: labels, mode names and banners.
-void PrepareHudTexts(void);
-// Readies the two scores as they stand (a new game's high score and 0).
-void PrepareHudScores(void);
+// Warms the text cache with every text the head-up display shows but the
+// running score: the labels, the mode names, the banners and pause texts,
+// a new game's score of 0 and each mode's best stored score (a new game's
+// high score).
+void WarmHudTexts(void);
+// The modes' best scores again, when they have changed since they were
+// last warmed; nothing otherwise. The menus' and the play screen's drawing
+// call it every frame.
+void WarmChangedHudScores(void);

@@ -19,18 +19,51 @@ static const char16_t* const EffectPaths[5] = {
     u"data/se/spout.wav",   u"data/se/gameover.mp3",
 };
 
+// The bar's target when pending of the total loads are still running; the
+// full length when the total is 0 (every load had finished before it was
+// taken), since there is nothing to share out.
+static float TargetFor(int32_t total, int pending) {
+  if (total <= 0) return 1280.0f;
+  float whole = static_cast<float>(total);
+  return (whole - static_cast<float>(pending)) / whole * 1280.0f;
+}
+
+// The percentage shown for a target.
+static double PercentFor(float target) {
+  return static_cast<double>(target / 1280.0f) * 100.0;
+}
+
+// The percentages this screen will show, one per load finished.
+static void WarmPercentages(void) {
+  constexpr int MaxTexts = 13;
+  constexpr int Units = 32;
+  if (LoadingProgress.total < 0 || LoadingProgress.total >= MaxTexts) return;
+  char16_t texts[MaxTexts][Units];
+  const char16_t* list[MaxTexts];
+  int count = LoadingProgress.total + 1;
+  for (int finished = 0; finished < count; finished++) {
+    double percent = PercentFor(TargetFor(LoadingProgress.total, LoadingProgress.total - finished));
+    FormatTextInto(texts[finished], Units, TextLoadingFormat, percent);
+    list[finished] = texts[finished];
+  }
+  FontWarmTexts(SmallFont, list, count);
+}
+
 void BeginAssetLoads(void) {
   AsyncSetEnabled(1);
   for (int i = 0; i < 5; i++) TextureHandles[i] = GfxLoadImage(TexturePaths[i], 1);
   for (int i = 0; i < 2; i++) MusicHandles[i] = SndLoad(MusicPaths[i]);
   for (int i = 0; i < 5; i++) EffectHandles[i] = SndLoad(EffectPaths[i]);
-  // The texts too, so that no later frame pays for rasterising one.
-  PrepareMenuTexts();
-  PrepareHudTexts();
   AsyncSetEnabled(0);
   LoadingProgress.total = AsyncPendingCount();
   LoadingProgress.target = 0;
   CurrentScene = Loading;
+  // The texts of this screen and of every screen after it, rendered ahead
+  // by the text layer while the assets load; no load counts them, and
+  // nothing waits for them.
+  WarmPercentages();
+  WarmMenuTexts();
+  WarmHudTexts();
 }
 
 // The first failed load in the order textures, music, effects ends the
@@ -64,19 +97,11 @@ void UpdateLoadingScreen(void) {
   DrawPicturePart(RunnerImage, static_cast<int>(LoadingRunnerStep % 6) * 40, 40, 80, end, 648);
   DrawPicturePart(WaitImage, 0, 200, 120, end, 540);
 
-  // When every load had finished before the total was taken there is nothing
-  // to share out: the bar heads for its full length.
-  int pending = AsyncPendingCount();
-  if (LoadingProgress.total > 0) {
-    float total = static_cast<float>(LoadingProgress.total);
-    LoadingProgress.target = (total - static_cast<float>(pending)) / total * 1280.0f;
-  } else {
-    LoadingProgress.target = 1280.0f;
-  }
+  LoadingProgress.target = TargetFor(LoadingProgress.total, AsyncPendingCount());
 
   GfxFillRect(0, 688, end, 720, GfxColor(0, 255, 192));
 
-  double percent = static_cast<double>(LoadingProgress.target / 1280.0f) * 100.0;
+  double percent = PercentFor(LoadingProgress.target);
   int width = FontFormatWidth(SmallFont, TextLoadingFormat, percent);
   FontDrawFormat(640 - width / 2, 690, TextColor, SmallFont, TextLoadingFormat, percent);
 
@@ -93,7 +118,6 @@ void UpdateLoadingScreen(void) {
   // menus must never start with a failed handle.
   CheckFailedLoads();
   LoadOrCreateSave();
-  PrepareRankingTexts();
   CurrentScene = Menus;
   CurrentMenuScreen = Title;
   MusicVolume = 128;

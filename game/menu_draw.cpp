@@ -1,11 +1,15 @@
 // Drawing of the menu screens (see menu_draw.h): the title picture, the
 // texts of the current screen with the highlighted item, the rankings with
 // their dates, and the version text. Everything is drawn afresh each frame
-// from the menu state; nothing here changes state. The same code readies
-// the texts ahead: run with `readying` set, each text it would draw is
-// handed to FontPrepareText instead, so the two never disagree.
+// from the menu state; nothing here changes the game's state. The lists of
+// the texts the screens show, by font, warm the text cache ahead of them.
 #include "game/menu_draw.h"
 
+#include <string.h>
+
+#include <iterator>
+
+#include "game/hud.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
@@ -15,13 +19,11 @@ namespace {
 constexpr int MenuCentreX = 640;
 constexpr int RowUnits = 128;
 
-int readying = 0;
+// The scores whose rankings' rows were last warmed.
+ScoreTableRecord warmedScores;
+int rowsWarmed = 0;
 
 void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
-  if (readying) {
-    FontPrepareText(text, colour, font);
-    return;
-  }
   int width = FontTextWidth(text, -1, font);
   FontDrawText(MenuCentreX - width / 2, y, text, colour, font);
 }
@@ -46,14 +48,19 @@ uint32_t PlaceColour(int place) {
   }
 }
 
+// The row of a place (1..10) of a mode's ranking.
+void FormatRankingRow(char16_t* row, int mode, int place) {
+  long long score = ScoreTable.scores[place - 1][mode];
+  const ScoreTime& t = ScoreTable.times[place - 1][mode];
+  FormatTextInto(row, RowUnits, TextRankingRowFormat, place, score, t.year, t.month, t.day, t.hour, t.minute,
+                 t.second);
+}
+
 void DrawRanking(int mode) {
   DrawCentred(200, TextRankingHeadings[mode], GfxColor(255, 255, 255), MediumFont);
   for (int place = 1; place <= 10; place++) {
-    long long score = ScoreTable.scores[place - 1][mode];
-    const ScoreTime& t = ScoreTable.times[place - 1][mode];
     char16_t row[RowUnits];
-    FormatTextInto(row, RowUnits, TextRankingRowFormat, place, score, t.year, t.month, t.day, t.hour,
-                   t.minute, t.second);
+    FormatRankingRow(row, mode, place);
     DrawCentred(260 + 32 * (place - 1), row, PlaceColour(place), SmallFont);
   }
   DrawCentred(630, TextBackWithEnter, GfxColor(255, 255, 255), MediumFont);
@@ -108,44 +115,66 @@ void DrawScreenTexts(void) {
   }
 }
 
-// The texts of a screen at every cursor place (its items in both colours).
-void PrepareScreenTexts(int32_t screen) {
-  int32_t shown = CurrentMenuScreen, cursor = MenuCursor;
-  readying = 1;
-  CurrentMenuScreen = screen;
-  for (MenuCursor = 0; MenuCursor < 8; MenuCursor++) DrawScreenTexts();
-  readying = 0;
-  CurrentMenuScreen = shown;
-  MenuCursor = cursor;
-}
-
-// In the background whatever the caller had; the version text too, which
-// every menu screen shows, when asked.
-void PrepareScreensInBackground(int32_t first, int32_t last, int withVersion) {
-  int background = AsyncIsEnabled();
-  AsyncSetEnabled(1);
-  if (withVersion) FontPrepareText(TextVersion, TextColor, SmallFont);
-  for (int32_t screen = first; screen <= last; screen++) PrepareScreenTexts(screen);
-  AsyncSetEnabled(background);
+// Every row of the three rankings as the scores stand; the scores are kept
+// to tell when they change.
+void WarmRankingRows(void) {
+  char16_t rows[30][RowUnits];
+  const char16_t* list[30];
+  for (int mode = 0; mode < 3; mode++) {
+    for (int place = 1; place <= 10; place++) {
+      char16_t* row = rows[mode * 10 + place - 1];
+      FormatRankingRow(row, mode, place);
+      list[mode * 10 + place - 1] = row;
+    }
+  }
+  FontWarmTexts(SmallFont, list, 30);
+  warmedScores = ScoreTable;
+  rowsWarmed = 1;
 }
 
 }  // namespace
 
 void DrawMenus(void) {
+  // The scores read at the end of loading, or a game's just recorded: the
+  // rankings' rows and the next game's high score are warmed again.
+  WarmChangedRankings();
+  WarmChangedHudScores();
   GfxDrawImage(0, 0, TitleBackgroundTexture, 1);
   GfxDrawImage(0, 0, TitleLogoTexture, 1);
   DrawScreenTexts();
   FontDrawText(1100, 170, TextVersion, TextColor, SmallFont);
 }
 
-void PrepareMenuTexts(void) {
-  PrepareScreensInBackground(Title, RankingMenu, 1);
+void WarmMenuTexts(void) {
+  const char16_t* const big[] = {TextTitlePrompt};
+  const char16_t* const medium[] = {
+      TextMainMenuItems[0],   TextMainMenuItems[1],   TextMainMenuItems[2], TextModeNames[0],
+      TextModeNames[1],       TextModeNames[2],       TextRulesHeading,     TextRuleLines[0],
+      TextRuleLines[1],       TextRuleLines[2],       TextRuleLines[3],     TextRuleLines[4],
+      TextRuleLines[5],       TextRankingMenuHeading, TextBackItem,         TextRankingHeadings[0],
+      TextRankingHeadings[1], TextRankingHeadings[2], TextBackWithEnter};
+  const char16_t* const small[] = {TextVersion,
+                                   TextMainMenuDescriptions[0],
+                                   TextMainMenuDescriptions[1],
+                                   TextMainMenuDescriptions[2],
+                                   TextAnimalSelectPrompt,
+                                   TextBackWithX,
+                                   TextModeDescriptions[0][0],
+                                   TextModeDescriptions[0][1],
+                                   TextModeDescriptions[0][2],
+                                   TextModeDescriptions[1][0],
+                                   TextModeDescriptions[1][1],
+                                   TextModeDescriptions[1][2],
+                                   TextModeDescriptions[2][0],
+                                   TextModeDescriptions[2][1],
+                                   TextModeDescriptions[2][2]};
+  FontWarmTexts(BigFont, big, int(std::size(big)));
+  FontWarmTexts(MediumFont, medium, int(std::size(medium)));
+  FontWarmTexts(SmallFont, small, int(std::size(small)));
+  WarmRankingRows();
 }
 
-void PrepareRankingTexts(void) {
-  PrepareScreensInBackground(RankingEasy, RankingHard, 0);
-}
-
-void PrepareAnimalSetNames(void) {
-  PrepareScreensInBackground(AnimalSelect, AnimalSelect, 0);
+void WarmChangedRankings(void) {
+  if (rowsWarmed && memcmp(&warmedScores, &ScoreTable, sizeof ScoreTable) == 0) return;
+  WarmRankingRows();
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 void DrawMenus(void);
-// Ready (FontPrepareText, in the background) the texts the menus draw, so
-// that no frame of theirs pays for rasterising one: every screen's but the
-// rankings'; the rankings' (whenever the scores change); the animal
-// selection's (once the sets' list is read).
-void PrepareMenuTexts(void);
-void PrepareRankingTexts(void);
-void PrepareAnimalSetNames(void);
+// Warms the text cache with every text the menu screens show but the
+// animal sets' names (read as their screen opens, and drawn at once): the
+// fixed texts, and the rankings' rows as the scores stand.
+void WarmMenuTexts(void);
+// The rankings' rows again, when the scores have changed since they were
+// last warmed; nothing otherwise, at the cost of one comparison. The menus'
+// and the play screen's drawing call it every frame, so the rows of a game
+// just recorded are at hand when its ranking opens.
+void WarmChangedRankings(void);

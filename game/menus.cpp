@@ -6,7 +6,6 @@
 
 #include "game/animal_sets.h"
 #include "game/loop.h"
-#include "game/menu_draw.h"
 #include "game/new_game.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -65,7 +64,6 @@ bool HandleMainMenu(void) {
     switch (MenuCursor) {
       case 0:
         LoadAnimalList();
-        PrepareAnimalSetNames();
         Show(AnimalSelect, 0);
         break;
       case 1:

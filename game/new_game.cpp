@@ -4,7 +4,6 @@
 #include "game/new_game.h"
 
 #include "game/board.h"
-#include "game/hud.h"
 #include "game/reports.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -113,5 +112,4 @@ void StartNewGame(void) {
   LoadPartsImage();
   SwitchMusic();
   ProbeBackgroundImage();
-  PrepareHudScores();
 }

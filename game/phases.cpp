@@ -10,7 +10,6 @@
 #include "game/board.h"
 #include "game/gravity.h"
 #include "game/loop.h"
-#include "game/menu_draw.h"
 #include "game/pair.h"
 #include "game/resolve.h"
 #include "game/scores.h"
@@ -91,8 +90,6 @@ static void RunTurn(void) {
     if (Countdown <= 0 && Fade.mode == FadeNone) {
       StartFadeOut();
       RecordScore();
-      // The rankings' rows may have moved: ready them before they are shown.
-      PrepareRankingTexts();
     }
   }
 }

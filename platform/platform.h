@@ -234,20 +234,23 @@ int DeleteHandle(int handle);
 // A font of the face (resolved to an installed Japanese face), pixel size and
 // edge width, anti-aliased; a handle or -1.
 int FontCreate(const char16_t* face, int size, int edgeWidth);
-// Text with its top-left corner at (x, y).
+// Text with its top-left corner at (x, y). Each text is rendered once in a
+// font, at its first drawing unless it was warmed, and then kept.
 void FontDrawText(int x, int y, const char16_t* text, uint32_t colour, int font);
 // printf-style format (UTF-16) into a buffer of 2048 characters, then drawn.
 void FontDrawFormat(int x, int y, uint32_t colour, int font, const char16_t* format, ...);
 // Width in pixels of the first length units (-1 = the whole text).
 int FontTextWidth(const char16_t* text, int length, int font);
 int FontFormatWidth(int font, const char16_t* format, ...);
-// Readies a text for drawing: it is rasterised in the font and colour and
-// kept, so that its first drawing costs no more than any other. While
-// background loading is on (AsyncSetEnabled) the work runs on a loader
-// thread, and AsyncPendingCount does not count it; otherwise it is done at
-// once. Nothing need wait for it: a text drawn before it is ready is
-// rasterised then. 0, or -1 for an empty text or a font that is not there.
-int FontPrepareText(const char16_t* text, uint32_t colour, int font);
+// Warms the text cache with texts about to be shown: each text of the list
+// (count entries; null and empty ones are passed over) is rendered in the
+// font ahead, on a worker of the text layer's own, and kept, so that its
+// first drawing in any colour costs no more than any other. The warming is
+// no background load: AsyncPendingCount never counts it, and nothing waits
+// for it; a text drawn before it is ready is rendered then. A text kept or
+// warmed already is not rendered again. 0, or -1 for a font that is not
+// there or a negative count.
+int FontWarmTexts(int font, const char16_t* const* texts, int count);
 void FontDeleteAll(void);
 
 // The printf formatting both backends share: a UTF-16 format and the usual
@@ -282,7 +285,6 @@ void SndDeleteAll(void);
 
 void AsyncSetEnabled(int on);
 int AsyncIsEnabled(void);
-// The image and sound loads not yet finished.
 int AsyncPendingCount(void);
 // 1 loading, 0 ready, -1 failed or not a valid handle.
 int AsyncHandleState(int handle);

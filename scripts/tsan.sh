@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 targets=(core_handles_test core_text_test fake_loading_test sdl_gfx_test sdl_sound_test
-  routing_stress_test manager_test loading_test)
+  routing_stress_test manager_test loading_test sdl_loading_test)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMBELO_SANITIZE=thread -DZUMBELO_BENCH=OFF
 cmake --build build-tsan -j"$(nproc)" --target "${targets[@]}"
 pattern=$(IFS='|'; echo "${targets[*]}")

@@ -27,15 +27,7 @@ struct Load {
   AsyncJob job;
   int result;
   bool cancelled;  // the handle was deleted: discard, never finish
-  bool waitedFor;  // counted by AsyncPendingCount
 };
-
-// A load that someone waits for: not one whose handle was deleted, nor the
-// readying of a text, which nothing waits for (a text drawn before it is
-// ready is rasterised then).
-bool Counts(const Load* load) {
-  return load->waitedFor && !load->cancelled;
-}
 
 std::atomic<int> enabled{0};
 
@@ -130,7 +122,7 @@ int AsyncIsEnabled(void) {
 }
 
 void AsyncSubmit(int handle, AsyncJob job) {
-  auto* load = new Load{handle, job, -1, false, HandleKindOf(handle) != HandleKindText};
+  auto* load = new Load{handle, job, -1, false};
   if (!enabled.load()) {
     load->result = job.work ? job.work(job.ctx) : 0;
     Finish(load);
@@ -160,13 +152,13 @@ void AsyncPoll(void) {
   {
     std::lock_guard<std::mutex> lock(poolMutex);
     done.swap(worked);
-    for (const Load* load : done) finishing += Counts(load);
+    for (const Load* load : done) finishing += !load->cancelled;
   }
   size_t next = 0;
   bool paused = budgetMs > 0 && Clock::now() < resumeAt;
   for (; !paused && next < done.size(); next++) {
     Load* load = done[next];
-    bool counted = Counts(load);
+    bool counted = !load->cancelled;
     Clock::time_point begin = Clock::now();
     if (runSpentMs == 0) runStart = begin;
     Finish(load);
@@ -183,7 +175,7 @@ void AsyncPoll(void) {
   }
   if (next < done.size()) {
     std::lock_guard<std::mutex> lock(poolMutex);
-    for (size_t i = next; i < done.size(); i++) finishing -= Counts(done[i]);
+    for (size_t i = next; i < done.size(); i++) finishing -= !done[i]->cancelled;
     worked.insert(worked.begin(), done.begin() + long(next), done.end());
   }
 }
@@ -191,10 +183,10 @@ void AsyncPoll(void) {
 int AsyncPendingCount(void) {
   AsyncPoll();
   std::lock_guard<std::mutex> lock(poolMutex);
-  int count = finishing;
-  for (const Load* load : queued) count += Counts(load);
-  for (const Load* load : running) count += Counts(load);
-  for (const Load* load : worked) count += Counts(load);
+  // A load whose handle was deleted is waited for by nobody: not counted.
+  int count = int(queued.size()) + finishing;
+  for (const Load* load : running) count += !load->cancelled;
+  for (const Load* load : worked) count += !load->cancelled;
   return count;
 }
 

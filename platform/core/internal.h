@@ -27,7 +27,6 @@ enum HandleKind {
   HandleKindSound = 2,
   HandleKindFont = 3,
   HandleKindFile = 4,
-  HandleKindText = 5,  // a text being readied (FontPrepareText)
 };
 
 enum HandleState {

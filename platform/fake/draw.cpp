@@ -19,7 +19,7 @@ int blendMode = BlendNone;
 int blendParam = 0;
 int clipX1 = 0, clipY1 = 0, clipX2 = ScreenWidth, clipY2 = ScreenHeight;
 int drawTarget = BackBuffer;
-std::vector<FakePreparedText> preparedTexts;
+std::vector<FakeWarmedText> warmedTexts;
 
 int Clamp(int value, int low, int high) {
   return value < low ? low : value > high ? high : value;
@@ -89,13 +89,13 @@ void FakeClearDrawCalls() {
   drawCalls.clear();
 }
 
-std::vector<FakePreparedText>& FakePreparedTexts() {
-  return preparedTexts;
+std::vector<FakeWarmedText>& FakeWarmedTexts() {
+  return warmedTexts;
 }
 
 void FakeResetDraw() {
   drawCalls.clear();
-  preparedTexts.clear();
+  warmedTexts.clear();
   blendMode = BlendNone;
   blendParam = 0;
   clipX1 = clipY1 = 0;
@@ -234,9 +234,11 @@ int FontFormatWidth(int font, const char16_t* format, ...) {
   return Width(buffer, -1, object);
 }
 
-int FontPrepareText(const char16_t* text, uint32_t colour, int font) {
-  if (!Font(font) || !text || !text[0]) return -1;
-  preparedTexts.push_back({FakeText(text), colour, font});
+int FontWarmTexts(int font, const char16_t* const* texts, int count) {
+  if (!Font(font) || count < 0 || (!texts && count > 0)) return -1;
+  for (int i = 0; i < count; i++) {
+    if (texts[i] && texts[i][0]) warmedTexts.push_back({FakeText(texts[i]), font});
+  }
   return 0;
 }
 

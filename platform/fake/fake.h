@@ -54,13 +54,14 @@ struct FakeDrawCall {
 std::vector<FakeDrawCall>& FakeDrawCalls();
 void FakeClearDrawCalls();
 
-// The texts readied with FontPrepareText since the last FakeReset.
-struct FakePreparedText {
+// The texts handed to FontWarmTexts since the last FakeReset, in order,
+// each time it was handed over (the real layer passes over a text it
+// keeps or warms already; the fake records it again).
+struct FakeWarmedText {
   std::u16string text;
-  uint32_t colour;
   int font;
 };
-std::vector<FakePreparedText>& FakePreparedTexts();
+std::vector<FakeWarmedText>& FakeWarmedTexts();
 
 enum FakeSoundOp { FakeSndPlay, FakeSndStop, FakeSndSetVolume };
 struct FakeSoundEvent {

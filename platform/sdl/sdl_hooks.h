@@ -13,17 +13,20 @@ int SdlReadPixels(int x, int y, int width, int height, uint32_t* argb);
 const char* SdlRendererName(void);
 // The font file and face index fontconfig chose for a font handle; 0 or -1.
 int SdlFontFace(int font, char* path, int pathBytes, int* faceIndex);
-// The number of times text was rasterised since the start (a cached text
-// drawn again does not count), and the entries now in the text cache.
+// The number of texts given a texture since the start (a kept text drawn
+// again, in whatever colour, does not count), and the entries now in the
+// text cache.
 int64_t SdlTextRasterCount(void);
 int SdlTextCacheSize(void);
+// The texts warmed (FontWarmTexts) that the cache has not taken yet.
+int SdlTextsWarming(void);
+// Holds the text cache's worker back (1) or lets it go on (0).
+void SdlTextWarmingHold(int hold);
 // The window icon as 256 x 256 RGBA bytes, rows top to bottom.
 void SdlIconPixels(uint8_t* rgba);
 // The screen-sized textures made at the start that no picture has taken yet.
 int SdlScreenTexturesLeft(void);
-// The texts being readied (FontPrepareText) that are not cached yet.
-int SdlTextsReadying(void);
-// The texts put on the page of readied texts since the start (none without
+// The texts put on the page of warmed texts since the start (none without
 // a page, as on the software renderer).
 int SdlTextsOnPage(void);
 // The mixer channel a sound handle plays on, or -1.

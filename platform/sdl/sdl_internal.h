@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <stdint.h>
 
 #include <string>
@@ -63,9 +64,9 @@ SDL_ScaleMode SdlUnscaledFilter(void);
 // the first frame shown, tens of milliseconds apiece: done at the start, no
 // frame pays for them. It also makes the screen-sized textures that the
 // first full-screen pictures loaded then take (gfx.cpp) and the page of
-// readied texts. Nothing is done for SDL's own software renderer.
+// warmed texts. Nothing is done for SDL's own software renderer.
 void SdlWarmRenderer(void);
-// The page of readied texts (text_page.cpp): made at the start with the
+// The page of warmed texts (text_page.cpp): made at the start with the
 // renderer's warm-up, released when the fonts end. Place uploads a text's
 // surface (ARGB8888) into a free place of the page and gives the page's
 // texture, the text's rectangle in it and the page's filter; -1 when there
@@ -73,6 +74,41 @@ void SdlWarmRenderer(void);
 void SdlTextPageMake(void);
 void SdlTextPageRelease(void);
 int SdlTextPagePlace(SDL_Surface* surface, SDL_Texture** texture, SDL_Rect* source, SDL_ScaleMode** filter);
+// A font (font.cpp): what names its face, so that the text cache's worker
+// can open it again, and the game thread's pair of faces (plain, and
+// outlined by the edge width).
+struct SdlFont {
+  uint64_t serial;  // never reused, unlike a handle: the text cache's key
+  std::string file;
+  int faceIndex;
+  int size;
+  int edge;
+  TTF_Font* plain;
+  TTF_Font* outlined;  // null when the edge width is 0
+};
+// Faces are opened and closed under one lock, since the font library lets
+// one thread at a time make and drop them; outline 0 opens a plain face.
+TTF_Font* SdlOpenFace(const std::string& file, int size, int index, int outline);
+void SdlCloseFace(TTF_Font* face);
+// The text (UTF-8) in white over its black outline, as one surface of
+// ARGB8888, or null; the text cache colours it as it draws it.
+SDL_Surface* SdlComposeText(TTF_Font* plain, TTF_Font* outlined, int edge, const char* utf8);
+
+// The text cache (text_cache.cpp), game thread only. Draw and Width take
+// the text's UTF-16 units; Draw renders a text neither kept nor warmed on
+// the spot. Warm queues a text for the cache's worker. TakeWarmed, run by
+// every pump of the window's messages, gives a little of the warmed texts
+// their textures. ForgetFont drops everything of a font that goes;
+// WarmStop joins the worker (before an exit) and discards the texts on
+// their way; CacheEnd does that and releases every text kept.
+void SdlTextDraw(const SdlFont& font, const char16_t* text, int64_t units, uint32_t colour, int x, int y);
+int SdlTextWidth(const SdlFont& font, const char16_t* text, int64_t units);
+void SdlTextWarm(const SdlFont& font, const char16_t* text, int64_t units);
+void SdlTextTakeWarmed(void);
+void SdlTextForgetFont(uint64_t serial);
+void SdlTextWarmStop(void);
+void SdlTextCacheEnd(void);
+
 // Draws the clear and whole-buffer fill that wait for the next drawing
 // (gfx.cpp); every drawing that does not hide them calls it first.
 void SdlDrawPending(void);

@@ -426,8 +426,12 @@ int SysPumpMessages(void) {
   SysApiLock();
   SdlProcessEvents();
   // Background loads finished by the workers get their textures here too,
-  // so they complete even while the game only pumps.
-  if (Sdl.started) AsyncPoll();
+  // so they complete even while the game only pumps; so do the texts the
+  // text cache's worker has rendered, a few at a time.
+  if (Sdl.started) {
+    AsyncPoll();
+    SdlTextTakeWarmed();
+  }
   int quit = Sdl.quitSeen;
   SysApiUnlock();
   return quit;
@@ -454,9 +458,10 @@ void SysErrorBox(const char16_t* boxCaption, const char16_t* text) {
 }
 
 void SysExit(int status) {
-  // Loader threads still running at exit would take the process down with
-  // them: join them first.
+  // Loader threads and the text cache's worker still running at exit would
+  // take the process down with them: join them first.
   AsyncShutdown();
+  SdlTextWarmStop();
   fflush(stdout);
   fflush(stderr);
   exit(status);

@@ -1,9 +1,9 @@
-// The page of readied texts: one large texture, made at the start, that the
-// texts readied ahead (FontPrepareText) are uploaded into, each to a place of
+// The page of warmed texts: one large texture, made at the start, that the
+// texts warmed ahead (FontWarmTexts) are uploaded into, each to a place of
 // its own. A software GL driver zero-fills a new texture's storage in the
 // call that makes it, a page fault per fresh 4 KB, so a texture made for each
-// readied text cost its finish (on the game thread, in a frame) milliseconds
-// for a few of them. The page pays that once, before the first frame.
+// warmed text cost the game thread milliseconds in a frame for a few of
+// them. The page pays that once, before the first frame.
 //
 // Places are packed in shelves: rows as tall as the first text put in them,
 // filled left to right; a text goes on the first shelf that fits it without

@@ -139,16 +139,16 @@ TEST_F(HudTest, PauseHidesTheWarningAndShowsFourCentredTexts) {
   }
 }
 
-// The fixed texts, and the scores a game starts with, are readied with the
-// fonts and colours they are drawn in.
-TEST_F(HudTest, EveryTextAGameStartsWithIsReadied) {
-  ShownHighScore = 4321;
-  PrepareHudTexts();
-  PrepareHudScores();
+// The list the head-up display warms the text cache from holds every text
+// it draws in its font, the scores a game starts with included.
+TEST_F(HudTest, EveryTextAGameStartsWithIsWarmed) {
+  ScoreTable = {};
+  ScoreTable.scores[0][Normal] = 4321;
+  WarmHudTexts();
   EXPECT_TRUE(FakeDrawCalls().empty());
-  auto readied = [](const FakeDrawCall& call) {
-    for (const FakePreparedText& text : FakePreparedTexts())
-      if (text.text == call.text && text.colour == call.colour && text.font == call.font) return true;
+  auto warmed = [](const FakeDrawCall& call) {
+    for (const FakeWarmedText& text : FakeWarmedTexts())
+      if (text.text == call.text && text.font == call.font) return true;
     return false;
   };
   struct State {
@@ -158,13 +158,14 @@ TEST_F(HudTest, EveryTextAGameStartsWithIsReadied) {
   for (const State& state : states) {
     FakeClearDrawCalls();
     CurrentGameMode = state.mode;
+    ShownHighScore = ScoreTable.scores[0][state.mode];
     Pinch = state.pinch;
     PlayPhase = state.phase;
     Paused = state.paused;
     DrawHud();
     for (const FakeDrawCall& call : FakeDrawCalls()) {
       if (call.op != FakeOpDrawText) continue;
-      EXPECT_TRUE(readied(call)) << "mode " << state.mode << ": a text is not readied";
+      EXPECT_TRUE(warmed(call)) << "mode " << state.mode << ": a text is not warmed";
     }
   }
 }

@@ -36,6 +36,12 @@ std::u16string Percent(int value) {
   return u"読み込み中... " + digits + u"％";
 }
 
+bool Warmed(const std::u16string& text, int font) {
+  for (const FakeWarmedText& warmed : FakeWarmedTexts())
+    if (warmed.text == text && warmed.font == font) return true;
+  return false;
+}
+
 // Set inside a death test's statement, which only its own process runs.
 int InDeathTest = 0;
 
@@ -111,7 +117,12 @@ class LoadingTest : public ::testing::Test {
 
 TEST_F(LoadingTest, BootIssuesEveryLoadInTheBackgroundInOrder) {
   FakeAsyncSetManual(1);
+  BigFont = FontCreate(u"Meiryo", 96, 3);
+  MediumFont = FontCreate(u"Meiryo", 36, 3);
   BeginAssetLoads();
+  // The texts of the screens to come are warmed meanwhile.
+  EXPECT_TRUE(Warmed(TextTitlePrompt, BigFont));
+  EXPECT_TRUE(Warmed(TextHighScoreLabel, MediumFont));
   EXPECT_EQ(CurrentScene, Loading);
   EXPECT_EQ(LoadingProgress.total, 12);
   EXPECT_EQ(LoadingProgress.target, 0.0f);
@@ -179,6 +190,7 @@ TEST_F(LoadingTest, FramesShowTheEasedBarThePicturesAndThePercentage) {
     EXPECT_EQ(texts[0].y, 690);
     EXPECT_EQ(texts[0].font, SmallFont);
     EXPECT_EQ(texts[0].colour, TextColor);
+    EXPECT_TRUE(Warmed(texts[0].text, SmallFont)) << "frame " << f;
     EXPECT_EQ(CurrentScene, f + 1 < std::size(frames) ? Loading : Menus) << "frame " << f;
   }
   // The end of loading: the save file read (created here), the title, the

@@ -1,6 +1,6 @@
 // The loading screen on the real SDL layer: its total, each step and its
 // end count the twelve asset loads and nothing else the library does in the
-// background. Every load's file open waits at a gate that lets the opens
+// background, the warming of texts included. Every load's file open waits at a gate that lets the opens
 // through one at a time, so no load finishes before the total is taken and
 // each step of the bar can be seen.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_hooks.h"
 #include "tests/platform/sdl_test_support.h"
 
 namespace {
@@ -95,6 +96,7 @@ class SdlLoading : public ::testing::Test {
     FileSetAccessTable(&gated);
   }
   void TearDown() override {
+    SdlTextWarmingHold(0);
     SetGate(true, 0);
     FileSetAccessTable(&throughTable);
     SysEnd();
@@ -106,7 +108,11 @@ class SdlLoading : public ::testing::Test {
 };
 
 TEST_F(SdlLoading, TheBarCountsTheTwelveAssetLoadsInTwelfths) {
+  // The texts the loading screen warms are held back throughout: the
+  // loading ends without them.
+  SdlTextWarmingHold(1);
   BeginAssetLoads();
+  EXPECT_GT(SdlTextsWarming(), 0);
   ASSERT_EQ(CurrentScene, Loading);
   EXPECT_EQ(LoadingProgress.total, 12);
   UpdateLoadingScreen();
@@ -120,6 +126,7 @@ TEST_F(SdlLoading, TheBarCountsTheTwelveAssetLoadsInTwelfths) {
     EXPECT_EQ(CurrentScene, finished < 12 ? Loading : Menus) << "load " << finished;
   }
   EXPECT_EQ(CurrentMenuScreen, Title);
+  EXPECT_GT(SdlTextsWarming(), 0);
 }
 
 }  // namespace

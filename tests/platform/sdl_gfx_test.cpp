@@ -424,12 +424,23 @@ TEST_F(SdlGfx, JapaneseTextIsDrawnOutlinedAndMeasured) {
   EXPECT_LT(maxX + 90, 100 + width);
   EXPECT_GT(maxX + 90, 100 + width - 12);  // the drawn text spans its measured width
 
-  // A string drawn again is not rasterised again; a new colour is.
+  // A string drawn again is not rendered again, in any colour; each copy
+  // shows the colour asked for over the same black edge.
   int64_t rasters = SdlTextRasterCount();
   for (int i = 0; i < 20; i++) FontDrawText(100, 300, text, GfxColor(255, 255, 255), font);
+  GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
+  FontDrawText(100, 200, text, GfxColor(80, 200, 255), font);
   EXPECT_EQ(SdlTextRasterCount(), rasters);
-  FontDrawText(100, 400, text, GfxColor(80, 200, 255), font);
-  EXPECT_EQ(SdlTextRasterCount(), rasters + 1);
+  ASSERT_EQ(SdlReadPixels(90, 190, W, H, pixels.data()), 0);
+  int coloured = 0, edge = 0, whiteLeft = 0;
+  for (uint32_t p : pixels) {
+    coloured += (p & 0xFFFFFF) == 0x50C8FF;
+    edge += (p & 0xFFFFFF) == 0x000000;
+    whiteLeft += (p & 0xFFFFFF) == 0xFFFFFF;
+  }
+  EXPECT_EQ(coloured, white);
+  EXPECT_EQ(edge, black);
+  EXPECT_EQ(whiteLeft, 0);
 }
 
 TEST_F(SdlGfx, FormattedTextMatchesThePlainText) {
@@ -463,49 +474,52 @@ TEST_F(SdlGfx, AMeasuredWidthBelongsToTheFontItWasMeasuredWith) {
   EXPECT_GT(FontTextWidth(u"スコア", -1, big), 2 * smallWidth);
 }
 
-// Waits (a few seconds at most) for every text being readied, pumping as
-// the game's frames do.
-bool AllReadied() {
-  for (int i = 0; i < 5000 && SdlTextsReadying() != 0; i++) {
+// Waits (a few seconds at most) until the text cache has taken every text
+// warmed, pumping as the game's frames do.
+bool AllWarmed() {
+  for (int i = 0; i < 5000 && SdlTextsWarming() != 0; i++) {
     SysPumpMessages();
     SysSleep(1);
   }
-  return SdlTextsReadying() == 0;
+  return SdlTextsWarming() == 0;
 }
 
-// A text readied on the loader threads is drawn without rasterising it
-// again, with the pixels and width of one rasterised as it is drawn.
-TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
-  int readied = FontCreate(u"Meiryo", 36, 3), plain = FontCreate(u"Meiryo", 36, 3);
-  ASSERT_GE(readied, 0);
+std::vector<const char16_t*> List(const std::vector<std::u16string>& texts) {
+  std::vector<const char16_t*> list;
+  for (const std::u16string& text : texts) list.push_back(text.c_str());
+  return list;
+}
+
+// Texts warmed on the cache's own worker, apart from the background loads,
+// are drawn without rendering them again, in any colour, with the pixels
+// and widths of texts rendered as they are drawn.
+TEST_F(SdlGfx, AWarmedTextIsDrawnAsItIsWithoutRenderingAgain) {
+  int warmed = FontCreate(u"Meiryo", 36, 3), plain = FontCreate(u"Meiryo", 36, 3);
+  ASSERT_GE(warmed, 0);
   ASSERT_GE(plain, 0);
   const char16_t* text = u"ハイスコア 0123";
-  AsyncSetEnabled(1);
-  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);
-  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);  // once is enough
-  EXPECT_EQ(FontPrepareText(u"スコア", GfxColor(255, 255, 255), readied), 0);
-  // More texts than one job takes: the jobs follow one another.
   std::vector<std::u16string> many;
   for (int i = 0; i < 20; i++) many.push_back(u"レベル " + Wide(std::to_string(i)));
-  for (const std::u16string& text : many)
-    EXPECT_EQ(FontPrepareText(text.c_str(), GfxColor(9, 9, 9), readied), 0);
+  const char16_t* two[] = {text, u"スコア", text, nullptr, u""};  // twice, none and empty: passed over
   int64_t before = SdlTextRasterCount();
-  AsyncSetEnabled(0);
-  EXPECT_EQ(AsyncPendingCount(), 0) << "the readying is no load anyone waits for";
-  ASSERT_TRUE(AllReadied());
+  EXPECT_EQ(FontWarmTexts(warmed, two, 5), 0);
+  EXPECT_EQ(FontWarmTexts(warmed, List(many).data(), int(many.size())), 0);
+  EXPECT_EQ(SdlTextsWarming(), 22);
+  EXPECT_EQ(AsyncPendingCount(), 0) << "the warming is no load anyone waits for";
+  ASSERT_TRUE(AllWarmed());
   int64_t rasters = SdlTextRasterCount();
   EXPECT_EQ(rasters - before, 22);
-  // On the hardware renderer they are kept on the page of readied texts.
+  // On the hardware renderer they are kept on the page of warmed texts.
   if (strcmp(SdlRendererName(), "software") != 0) {
     EXPECT_EQ(SdlTextsOnPage(), 22) << SdlRendererName();
   }
-  for (const std::u16string& text : many) FontDrawText(0, 400, text.c_str(), GfxColor(9, 9, 9), readied);
+  for (const std::u16string& each : many) FontDrawText(0, 400, each.c_str(), GfxColor(9, 9, 9), warmed);
   EXPECT_EQ(SdlTextRasterCount(), rasters);
-  EXPECT_EQ(FontTextWidth(text, -1, readied), FontTextWidth(text, -1, plain));
+  EXPECT_EQ(FontTextWidth(text, -1, warmed), FontTextWidth(text, -1, plain));
 
   GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
-  FontDrawText(10, 10, text, GfxColor(255, 200, 0), readied);
-  FontDrawText(10, 110, u"スコア", GfxColor(255, 255, 255), readied);
+  FontDrawText(10, 10, text, GfxColor(255, 200, 0), warmed);
+  FontDrawText(10, 110, u"スコア", GfxColor(255, 255, 255), warmed);
   EXPECT_EQ(SdlTextRasterCount(), rasters);
   FontDrawText(10, 210, text, GfxColor(255, 200, 0), plain);
   EXPECT_EQ(SdlTextRasterCount(), rasters + 1);
@@ -514,10 +528,10 @@ TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
   ASSERT_EQ(SdlReadPixels(0, 200, 400, 60, drawn.data()), 0);
   EXPECT_EQ(ahead, drawn);
   // With the window halved every copy is filtered, and samples past the
-  // text's edge: the same still, wherever the readied text was kept.
+  // text's edge: the same still, wherever the warmed text was kept.
   SysSetWindowScale(0.5f, -1.0f);
   GfxFillRect(0, 0, 1280, 720, GfxColor(128, 128, 128));
-  FontDrawText(10, 10, text, GfxColor(255, 200, 0), readied);
+  FontDrawText(10, 10, text, GfxColor(255, 200, 0), warmed);
   FontDrawText(10, 210, text, GfxColor(255, 200, 0), plain);
   std::vector<uint32_t> aheadHalved(200 * 30), drawnHalved(200 * 30);
   ASSERT_EQ(SdlReadPixels(0, 0, 200, 30, aheadHalved.data()), 0);
@@ -525,34 +539,52 @@ TEST_F(SdlGfx, AReadiedTextIsDrawnAsItIsWithoutRasterisingAgain) {
   SysSetWindowScale(1.0f, -1.0f);
   EXPECT_EQ(aheadHalved, drawnHalved);
 
-  // Already there: nothing more is queued. Without background loading the
-  // text is ready at once.
-  AsyncSetEnabled(1);
-  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 200, 0), readied), 0);
-  EXPECT_EQ(AsyncPendingCount(), 0);
-  AsyncSetEnabled(0);
-  EXPECT_EQ(FontPrepareText(u"つぎ", GfxColor(255, 255, 255), plain), 0);
-  EXPECT_EQ(SdlTextRasterCount(), rasters + 2);
-
-  EXPECT_EQ(FontPrepareText(u"", GfxColor(255, 255, 255), plain), -1);
-  EXPECT_EQ(FontPrepareText(nullptr, GfxColor(255, 255, 255), plain), -1);
-  EXPECT_EQ(FontPrepareText(text, GfxColor(255, 255, 255), -1), -1);
+  // Kept already: nothing more is rendered.
+  EXPECT_EQ(FontWarmTexts(plain, &text, 1), 0);
+  EXPECT_EQ(SdlTextsWarming(), 0);
+  EXPECT_EQ(FontWarmTexts(plain, nullptr, 0), 0);
+  EXPECT_EQ(FontWarmTexts(plain, nullptr, 1), -1);
+  EXPECT_EQ(FontWarmTexts(plain, &text, -1), -1);
+  EXPECT_EQ(FontWarmTexts(-1, &text, 1), -1);
+  EXPECT_EQ(SdlTextRasterCount(), rasters + 1);
 }
 
-// Fonts deleted while their texts are being readied, and the library ended
-// with readyings still queued, leave nothing behind and break nothing.
-// The page of readied texts fills up: the texts after it get textures of
+// Texts drawn while they are still on their way (waiting, being rendered or
+// rendered and not yet taken) are drawn whole, and each is kept once: the
+// worker's result for a text drawn first is thrown away.
+TEST_F(SdlGfx, TextsDrawnWhileTheyAreWarmedAreDrawnAndKeptOnce) {
+  int font = FontCreate(u"Meiryo", 24, 2);
+  ASSERT_GE(font, 0);
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 40; i++) texts.push_back(u"スコア " + Wide(std::to_string(i * 7919)));
+  int64_t rasters = SdlTextRasterCount();
+  int kept = SdlTextCacheSize();
+  ASSERT_EQ(FontWarmTexts(font, List(texts).data(), int(texts.size())), 0);
+  for (size_t i = 0; i < texts.size(); i++) {
+    if (i % 8 == 4) SysSleep(2);  // the worker gets ahead now and then
+    GfxFillRect(0, 0, 1280, 720, GfxColor(0, 0, 200));
+    FontDrawText(0, 100, texts[i].c_str(), GfxColor(255, 255, 255), font);
+    std::vector<uint32_t> pixels(400 * 40);
+    ASSERT_EQ(SdlReadPixels(0, 100, 400, 40, pixels.data()), 0);
+    int white = 0;
+    for (uint32_t p : pixels) white += (p & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_GT(white, 100) << "text " << i;
+  }
+  EXPECT_EQ(SdlTextRasterCount(), rasters + 40);
+  ASSERT_TRUE(AllWarmed());
+  EXPECT_EQ(SdlTextRasterCount(), rasters + 40);
+  EXPECT_EQ(SdlTextCacheSize(), kept + 40);
+}
+
+// The page of warmed texts fills up: the texts after it get textures of
 // their own, and every one is drawn.
-TEST_F(SdlGfx, ReadiedTextsBeyondThePageGetTexturesOfTheirOwn) {
+TEST_F(SdlGfx, WarmedTextsBeyondThePageGetTexturesOfTheirOwn) {
   int large = FontCreate(u"Meiryo", 160, 4);
   ASSERT_GE(large, 0);
   std::vector<std::u16string> texts;
   for (int i = 0; i < 16; i++) texts.push_back(u"ハイスコア" + Wide(std::to_string(i)));
-  AsyncSetEnabled(1);
-  for (const std::u16string& text : texts)
-    ASSERT_EQ(FontPrepareText(text.c_str(), GfxColor(255, 255, 255), large), 0);
-  AsyncSetEnabled(0);
-  ASSERT_TRUE(AllReadied());
+  ASSERT_EQ(FontWarmTexts(large, List(texts).data(), int(texts.size())), 0);
+  ASSERT_TRUE(AllWarmed());
   int64_t rasters = SdlTextRasterCount();
   EXPECT_LT(SdlTextsOnPage(), 16);
   if (strcmp(SdlRendererName(), "software") != 0) {
@@ -570,28 +602,27 @@ TEST_F(SdlGfx, ReadiedTextsBeyondThePageGetTexturesOfTheirOwn) {
   EXPECT_EQ(SdlTextRasterCount(), rasters);
 }
 
-TEST_F(SdlGfx, AFontDeletedWhileItsTextsAreReadiedGoesSafely) {
-  AsyncSetEnabled(1);
+// Fonts deleted while their texts are being warmed, and the library ended
+// with texts still on their way, leave nothing behind and break nothing.
+TEST_F(SdlGfx, AFontDeletedWhileItsTextsAreWarmedGoesSafely) {
   for (int round = 0; round < 3; round++) {
     int font = FontCreate(u"Meiryo", 24 + 12 * round, 2);
     ASSERT_GE(font, 0);
-    for (int i = 0; i < 40; i++) {
-      std::u16string text = u"スコア " + Wide(std::to_string(i * 7919));
-      EXPECT_EQ(FontPrepareText(text.c_str(), GfxColor(255, 255, 255), font), 0);
-    }
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 40; i++) texts.push_back(u"スコア " + Wide(std::to_string(i * 7919)));
+    EXPECT_EQ(FontWarmTexts(font, List(texts).data(), int(texts.size())), 0);
     if (round == 1) {
-      ASSERT_TRUE(AllReadied());
+      ASSERT_TRUE(AllWarmed());
     }
     EXPECT_EQ(DeleteHandle(font), 0);
   }
-  ASSERT_TRUE(AllReadied());
+  ASSERT_TRUE(AllWarmed());
   int font = FontCreate(u"Meiryo", 24, 2);
   ASSERT_GE(font, 0);
-  for (int i = 0; i < 40; i++) {
-    std::u16string text = u"つぎ " + Wide(std::to_string(i));
-    FontPrepareText(text.c_str(), GfxColor(255, 255, 255), font);
-  }
-  // TearDown ends the library now, with most of these still queued.
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 40; i++) texts.push_back(u"つぎ " + Wide(std::to_string(i)));
+  FontWarmTexts(font, List(texts).data(), int(texts.size()));
+  // TearDown ends the library now, with most of these still on their way.
 }
 
 TEST_F(SdlGfx, TheIconIsARoundFaceOnATransparentGround) {

@@ -31,7 +31,6 @@
 #include "game/hud.h"
 #include "game/loading.h"
 #include "game/loop.h"
-#include "game/menu_draw.h"
 #include "game/menus.h"
 #include "game/new_game.h"
 #include "game/phases.h"
@@ -239,10 +238,9 @@ int main(int argc, char** argv) {
   }
   Report("loading", loading);
 
-  // As after a game: new scores, whose rows are readied in the background
-  // while the title shows.
+  // As after a game: new scores, whose rows the title's first frame warms,
+  // to be rendered in the background while the title shows.
   FillRanking();
-  PrepareRankingTexts();
   MenuScreenFrames("title", Title, frames, 0);
   MenuScreenFrames("title+fade", Title, frames, 1);
   MenuScreenFrames("main-menu", MainMenu, frames, 0);
