@@ -62,6 +62,21 @@ double budgetMs = 0;
 Clock::time_point runStart, resumeAt;
 double runSpentMs = 0;
 
+bool FinishTimeLeft(void) {
+  return budgetMs <= 0 || Clock::now() >= resumeAt;
+}
+
+// Adds a piece of finishing, from begin to end, to the run; false once the
+// run has used the budget (the next run then waits).
+bool Charge(Clock::time_point begin, Clock::time_point end) {
+  if (runSpentMs == 0) runStart = begin;
+  runSpentMs += std::chrono::duration<double, std::milli>(end - begin).count();
+  if (budgetMs <= 0 || runSpentMs < budgetMs) return true;
+  resumeAt = std::max(runStart + FinishWindow, end + FinishWindow / 2);
+  runSpentMs = 0;
+  return false;
+}
+
 void Discard(Load* load) {
   if (load->job.discard) load->job.discard(load->job.ctx);
   delete load;
@@ -155,28 +170,29 @@ void AsyncPoll(void) {
     for (const Load* load : done) finishing += !load->cancelled;
   }
   size_t next = 0;
-  bool paused = budgetMs > 0 && Clock::now() < resumeAt;
+  bool paused = !FinishTimeLeft();
   for (; !paused && next < done.size(); next++) {
     Load* load = done[next];
     bool counted = !load->cancelled;
     Clock::time_point begin = Clock::now();
-    if (runSpentMs == 0) runStart = begin;
     Finish(load);
-    runSpentMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    paused = !Charge(begin, Clock::now());
     {
       std::lock_guard<std::mutex> lock(poolMutex);
       finishing -= counted;
-    }
-    if (budgetMs > 0 && runSpentMs >= budgetMs) {
-      resumeAt = std::max(runStart + FinishWindow, Clock::now() + FinishWindow / 2);
-      runSpentMs = 0;
-      paused = true;
     }
   }
   if (next < done.size()) {
     std::lock_guard<std::mutex> lock(poolMutex);
     for (size_t i = next; i < done.size(); i++) finishing -= !done[i]->cancelled;
     worked.insert(worked.begin(), done.begin() + long(next), done.end());
+  }
+}
+
+void AsyncFinishAlike(int (*piece)(void* ctx), void* ctx) {
+  while (FinishTimeLeft()) {
+    Clock::time_point begin = Clock::now();
+    if (!piece(ctx) || !Charge(begin, Clock::now())) return;
   }
 }
 

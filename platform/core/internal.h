@@ -86,6 +86,11 @@ void AsyncPoll(void);
 // that a burst of finished loads (the loading screen's textures) spreads
 // over frames. 0, the start, sets no bound.
 void AsyncSetFinishBudget(double milliseconds);
+// Game thread: other work that is to spread over frames as the finishing
+// of loads does (the text cache's uploads of warmed texts), in the same
+// budget. piece is called while the budget has time left, each call doing
+// one piece and answering 1, or 0 when there is nothing more to do.
+void AsyncFinishAlike(int (*piece)(void* ctx), void* ctx);
 // Stops and joins the workers; queued loads are discarded. SysEnd calls it.
 void AsyncShutdown(void);
 

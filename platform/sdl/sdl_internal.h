@@ -97,10 +97,10 @@ SDL_Surface* SdlComposeText(TTF_Font* plain, TTF_Font* outlined, int edge, const
 // The text cache (text_cache.cpp), game thread only. Draw and Width take
 // the text's UTF-16 units; Draw renders a text neither kept nor warmed on
 // the spot. Warm queues a text for the cache's worker. TakeWarmed, run by
-// every pump of the window's messages, gives a little of the warmed texts
-// their textures. ForgetFont drops everything of a font that goes;
-// WarmStop joins the worker (before an exit) and discards the texts on
-// their way; CacheEnd does that and releases every text kept.
+// every pump of the window's messages, gives warmed texts their textures in
+// the loads' finishing budget. ForgetFont drops everything of a font that
+// goes; WarmStop joins the worker (before an exit) and discards the texts
+// on their way; CacheEnd does that and releases every text kept.
 void SdlTextDraw(const SdlFont& font, const char16_t* text, int64_t units, uint32_t colour, int x, int y);
 int SdlTextWidth(const SdlFont& font, const char16_t* text, int64_t units);
 void SdlTextWarm(const SdlFont& font, const char16_t* text, int64_t units);

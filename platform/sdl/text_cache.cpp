@@ -11,11 +11,12 @@
 // whenever it runs out of work. The warming is no background load: nothing
 // counts it or waits for it. The game thread gives the finished texts their
 // textures, on the page of warmed texts (text_page.cpp) while it has room,
-// as it pumps the window's messages, at most a half millisecond's worth at
-// a time. A text drawn while it is on its way is taken as far as it got:
-// rendered already, its surface is used; not begun, it leaves the queue;
-// begun, it is rendered on the spot and the worker's result thrown away.
-#include <chrono>
+// as it pumps the window's messages, in the time the finishing of loads
+// may take there (AsyncFinishAlike), so that a frame holds no more of both
+// than of loads alone. A text drawn while it is on its way is taken as far
+// as it got: rendered already, its surface is used; not begun, it leaves
+// the queue; begun, it is rendered on the spot and the worker's result
+// thrown away.
 #include <condition_variable>
 #include <deque>
 #include <iterator>
@@ -33,14 +34,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t CacheMaxEntries = 512;
 constexpr int64_t CacheMaxBytes = 48ll << 20;
 constexpr size_t WidthsMax = 1024;
-// A pump gives warmed texts their textures, one at least, until this much
-// of its time has gone.
-constexpr auto TakeBudget = std::chrono::microseconds(500);
 
 // The font's serial, then the text's UTF-16 units.
 std::string Key(uint64_t serial, const char16_t* text, int64_t units) {
@@ -242,6 +238,19 @@ void Take(WarmText* text) {
   Release(text);
 }
 
+// The first text the worker has rendered, taken: 1, or 0 when there is none.
+int TakeOne(void*) {
+  WarmText* text = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(warmer.lock);
+    if (warmer.rendered.empty()) return 0;
+    text = warmer.rendered.front();
+    warmer.rendered.pop_front();
+  }
+  Take(text);
+  return 1;
+}
+
 Entry* Find(const SdlFont& font, const char16_t* text, int64_t units) {
   std::string key = Key(font.serial, text, units);
   auto found = entries.find(key);
@@ -306,19 +315,7 @@ void SdlTextWarm(const SdlFont& font, const char16_t* text, int64_t units) {
 }
 
 void SdlTextTakeWarmed(void) {
-  if (onTheWay.empty()) return;
-  Clock::time_point begin = Clock::now();
-  for (;;) {
-    WarmText* text = nullptr;
-    {
-      std::lock_guard<std::mutex> hold(warmer.lock);
-      if (warmer.rendered.empty()) return;
-      text = warmer.rendered.front();
-      warmer.rendered.pop_front();
-    }
-    Take(text);
-    if (Clock::now() - begin >= TakeBudget) return;
-  }
+  if (!onTheWay.empty()) AsyncFinishAlike(TakeOne, nullptr);
 }
 
 void SdlTextForgetFont(uint64_t serial) {

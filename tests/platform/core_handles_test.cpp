@@ -209,6 +209,47 @@ TEST_F(AsyncTest, AFinishingBudgetSpreadsFinishedLoadsOverFrames) {
   AsyncSetFinishBudget(0);
 }
 
+// Other work run in the finishing budget (the text cache's uploads) is
+// charged to it as a load's finish would be: a piece that uses the budget
+// ends the run and holds finished loads back for a frame's length; work
+// with nothing to do charges nothing.
+int pieces = 0;
+int SlowPiece(void*) {
+  pieces++;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return 1;
+}
+int NoPiece(void*) {
+  pieces++;
+  return 0;
+}
+
+TEST_F(AsyncTest, OtherWorkInTheFinishingBudgetHoldsLoadsBackAlike) {
+  std::atomic<int> released{0};
+  AsyncSetFinishBudget(1.0);
+  AsyncSetEnabled(1);
+  int before = worked.load();
+  int handle = Submit(1, false, &released);
+  for (int i = 0; i < 5000 && worked.load() == before; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));  // handed over; past any earlier window
+  pieces = 0;
+  AsyncFinishAlike(NoPiece, nullptr);
+  AsyncFinishAlike(NoPiece, nullptr);
+  EXPECT_EQ(pieces, 2);  // nothing done, nothing charged: the budget is whole
+  pieces = 0;
+  AsyncFinishAlike(SlowPiece, nullptr);
+  EXPECT_EQ(pieces, 1);  // one piece used the budget
+  AsyncFinishAlike(SlowPiece, nullptr);
+  EXPECT_EQ(pieces, 1);  // held back
+  AsyncPoll();
+  EXPECT_EQ(AsyncHandleState(handle), 1) << "the load waits for the next window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  WaitIdle();
+  EXPECT_EQ(AsyncHandleState(handle), 0);
+  AsyncSetFinishBudget(0);
+}
+
 TEST_F(AsyncTest, ShutdownDiscardsQueuedLoadsAndThePoolRestarts) {
   std::atomic<int> released{0};
   std::atomic<bool> gate{false};
