@@ -66,9 +66,11 @@ struct TestLoad {
 };
 
 std::atomic<int> worked{0};
+std::atomic<int> entered{0};  // loads a worker has begun, gated or not
 
 int Work(void* ctx) {
   auto* load = static_cast<TestLoad*>(ctx);
+  entered++;
   while (load->gate && !load->gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   worked++;
   return load->fail ? -1 : 0;
@@ -256,16 +258,25 @@ TEST_F(AsyncTest, ShutdownDiscardsQueuedLoadsAndThePoolRestarts) {
   AsyncSetEnabled(1);
   worked = 0;
   std::vector<int> handles;
+  entered = 0;
   for (int i = 0; i < 40; i++) handles.push_back(Submit(i, false, &released, &gate));
+  // A worker held at the gate keeps the shutdown from ending before the
+  // gate opens; without one it could end, and the pool restart, before any
+  // probe below saw it.
+  for (int i = 0; i < 20000 && entered.load() == 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(entered.load(), 0) << "no worker took a load";
   std::thread stopper([] { AsyncShutdown(); });
   // Once the shutdown has begun, a new load fails at once; until then the
   // probes queue up like the rest.
-  for (;;) {
+  bool refused = false;
+  for (int i = 0; i < 20000 && !refused; i++) {
     int probe = Submit(-1, false, &released, &gate);
     handles.push_back(probe);
-    if (HandleGetState(probe) == HandleFailed) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    refused = HandleGetState(probe) == HandleFailed;
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  EXPECT_TRUE(refused) << "no load was refused while the shutdown ran";
   gate = true;
   stopper.join();
   EXPECT_EQ(AsyncPendingCount(), 0);
