@@ -4,6 +4,7 @@
 // another key, a file that is no archive, a missing file, and an archive
 // whose names would leave the folder.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,8 +52,11 @@ class ListExtract : public ::testing::Test {
  protected:
   void SetUp() override {
     CharInitCodes();
-    root = fs::temp_directory_path() / ("list_extract_test_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    // A folder of a name no one could have made ahead, in a temporary
+    // folder other users share.
+    std::string pattern = (fs::temp_directory_path() / "list_extract_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
     fs::create_directories(root);
     files = fixture::StandardFiles();
     archive = (root / "data.bin").string();

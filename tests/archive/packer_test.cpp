@@ -2,6 +2,7 @@
 // string or the one given, and every error ends with a message, status 1
 // and no half-written archive.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +60,11 @@ Bytes Load(const fs::path& path) {
 class Packer : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("packer_test_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    // A folder of a name no one could have made ahead, in a temporary
+    // folder other users share.
+    std::string pattern = (fs::temp_directory_path() / "packer_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
     std::string text;
     for (int i = 0; i < 400; i++) text += "falling pair " + std::to_string(i % 17) + "\n";
     Put(root / "data/se/spout.wav", text);
