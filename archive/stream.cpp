@@ -155,14 +155,11 @@ int OpenEntryStreamAt(EntryStream* stream, Archive* archive, const uint8_t* dir,
     PlainFile* file = (PlainFile*)MemAlloc(sizeof(PlainFile));
     if (file == nullptr) return -1;
     memset(file, 0, sizeof *file);
-    if (FilePlainOpen(file, archive->path, 0) != 0) {
+    // The archive's tables describe the file it holds open, so the stream
+    // reads that very file: one put in its place since (an update) is never
+    // read with them, and the stream costs no open by path.
+    if (FilePlainDuplicate(archive->file, file) != 0) {
       MemFree(file);
-      return -1;
-    }
-    // The archive's tables describe the file it opened: a file put in its
-    // place since (by anyone who can write the folder) is not read as it.
-    if (!FilePlainSameFile(file, archive->file)) {
-      FilePlainClose(file);
       return -1;
     }
     stream->file = file;

@@ -2,8 +2,9 @@
 // Entries coded with LZ, Huffman or both are deciphered and decoded whole at
 // the open and then served from memory; entries stored plain are read from
 // the archive piece by piece and deciphered by their position, so they are
-// never loaded whole. Each stream on a file archive opens the archive file
-// again for itself, so streams read independently of each other.
+// never loaded whole. Each stream on a file archive reads through a file of
+// its own on the very file the archive holds open, so streams read
+// independently of each other and of what the archive's path names now.
 //
 // A stored stream must declare exactly the output its destination holds and
 // decode to it; anything else fails the open, as does a short read of the
@@ -47,10 +48,10 @@ struct EntryStream {
 
 // Opens the entry called name (the path inside the archive in
 // Archive.codePage) into the caller's record; deferred 0 or 1. A file
-// archive's entry reads through a file of its own on the archive file, opened
-// again by its path; when that is no longer the file the archive opened (it
-// was replaced), the open fails. 0, or -1 with nothing allocated or open (the
-// record is then discarded, not closed).
+// archive's entry reads through a file of its own, a duplicate of the
+// archive's open file: a file put in place of the archive since it opened is
+// never read, its entries are still served from the file it opened. 0, or -1
+// with nothing allocated or open (the record is then discarded, not closed).
 int OpenEntryStream(EntryStream* stream, Archive* archive, const void* name, int deferred);
 
 // The same for an entry found already: its FileEntry and the DirRecord that

@@ -425,8 +425,10 @@ int FilePlainClose(PlainFile* file);
 // its group only when that is the owner's private group (named as the owner,
 // the owner's primary group, no other member). Else 0.
 int FilePlainTrusted(const PlainFile* file);
-// 1 when both are open on one and the same file, else 0.
-int FilePlainSameFile(const PlainFile* a, const PlainFile* b);
+// Opens to, a cleared PlainFile, on the very file that from holds open,
+// whatever its path names now: the same size, its own position at 0, the
+// end flag clear. 0, or -1 (to then holds no descriptor).
+int FilePlainDuplicate(const PlainFile* from, PlainFile* to);
 // Disk finds; a find handle or -1.
 intptr_t FilePlainFindFirst(const char16_t* pattern, FindInfo* info);
 int FilePlainFindNext(intptr_t find, FindInfo* info);

@@ -1,8 +1,8 @@
 // Plain files over POSIX: an open regular file with its position, size and
 // end flag. Only regular files are accepted; a folder, FIFO or device is
 // refused, and the open never blocks on a FIFO. It also tells whether an
-// open file is one that no other user can have written, and whether two are
-// the same file.
+// open file is one that no other user can have written, and opens a second
+// file on an open one.
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -136,8 +136,18 @@ int FilePlainTrusted(const PlainFile* file) {
   return 1;
 }
 
-int FilePlainSameFile(const PlainFile* a, const PlainFile* b) {
-  struct stat first, second;
-  if (!a || !b || a->fd < 0 || b->fd < 0 || fstat(a->fd, &first) != 0 || fstat(b->fd, &second) != 0) return 0;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+int FilePlainDuplicate(const PlainFile* from, PlainFile* to) {
+  if (!to) return -1;
+  to->fd = -1;
+  if (!from || from->fd < 0) return -1;
+  // The two share one open file description; that is safe because reads go
+  // through pread at each file's own position and never move the shared one.
+  int fd = fcntl(from->fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  to->atEnd = 0;
+  to->position = 0;
+  to->size = from->size;
+  to->background = 0;
+  to->fd = fd;
+  return 0;
 }

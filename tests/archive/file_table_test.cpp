@@ -130,13 +130,13 @@ TEST_F(Table, AGameFolderWhosePathIsNotUtf8) {
   EXPECT_EQ(FileGetAttributes(u"Animal/forest"), 0x10);
 }
 
-// Another file put in place of an open archive (by anyone who can write its
-// folder) is not read with the tables of the one that was opened: its
-// entries are not served, the plain files are.
-TEST_F(Table, AnArchiveFileReplacedWhileOpenServesNoMore) {
-  uint32_t handle = Open(u"data/ten.bin");
-  ASSERT_EQ(RoutedIsInArchive(handle), 1);
-  EXPECT_EQ(RoutedClose(handle), 0);
+// Another file put in place of an open archive (an update written while the
+// game runs) is never read with the tables of the one that was opened: the
+// entries are still served, with the bytes of the archive that was opened,
+// through handles opened before the replacement and after it.
+TEST_F(Table, AnArchiveFileReplacedWhileOpenServesTheFileItOpened) {
+  uint32_t before = Open(u"data/ten.bin");
+  ASSERT_EQ(RoutedIsInArchive(before), 1);
   // The same layout, one stored entry's bytes changed: read with the old
   // tables, the new bytes would be served as the entry.
   std::vector<fixture::File> other = routing::DataFiles();
@@ -145,12 +145,26 @@ TEST_F(Table, AnArchiveFileReplacedWhileOpenServesNoMore) {
   }
   routing::WriteArchive("replacement.bin", other);
   ASSERT_EQ(rename("replacement.bin", "data.bin"), 0);
-  EXPECT_EQ(Open(u"data/ten.bin"), 0u);
-  handle = Open(u"data/se/spout.wav");
-  ASSERT_NE(handle, 0u);
-  EXPECT_EQ(RoutedIsInArchive(handle), 0);
-  EXPECT_EQ(LoadWhole(handle), (Bytes{'d', 'i', 's', 'k'}));
-  EXPECT_EQ(RoutedClose(handle), 0);
+  const Bytes ten = routing::DataFiles()[5].data;
+  ASSERT_NE(ten, other[5].data);
+  EXPECT_EQ(LoadWhole(before), ten);
+  EXPECT_EQ(RoutedClose(before), 0);
+  struct Case {
+    const char16_t* path;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {u"data/ten.bin", ten},                                        // stored plain
+      {u"data/se/spout.wav", routing::DataFiles()[0].data},          // coded
+      {u"data/texture/thousand.txt", routing::DataFiles()[3].data},  // coded
+  };
+  for (const Case& c : cases) {
+    uint32_t handle = Open(c.path);
+    ASSERT_NE(handle, 0u) << fixture::Cp932(c.path);
+    EXPECT_EQ(RoutedIsInArchive(handle), 1) << fixture::Cp932(c.path);
+    EXPECT_EQ(LoadWhole(handle), c.data) << fixture::Cp932(c.path);
+    EXPECT_EQ(RoutedClose(handle), 0);
+  }
 }
 
 TEST_F(Table, AFifoOrFolderNamedLikeAnAssetFailsTheOpenAtOnce) {

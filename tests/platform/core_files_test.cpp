@@ -84,6 +84,41 @@ TEST_F(FilesTest, PlainFilesReadWholeItemsAndClampSeeks) {
   EXPECT_EQ(FilePlainClose(file), 0);
 }
 
+// A duplicate reads the very file its source holds open, at a position of
+// its own, after the path names another file and after the source closes.
+TEST_F(FilesTest, ADuplicateReadsTheOpenedFileOnItsOwnPosition) {
+  Write("ten", "0123456789");
+  auto* from = static_cast<PlainFile*>(MemAlloc(sizeof(PlainFile)));
+  auto* to = static_cast<PlainFile*>(MemAlloc(sizeof(PlainFile)));
+  MemFill(from, 0, sizeof(PlainFile));
+  MemFill(to, 0, sizeof(PlainFile));
+  ASSERT_EQ(FilePlainOpen(from, u"ten", 0), 0);
+  char buffer[16] = {};
+  EXPECT_EQ(FilePlainRead(buffer, 4, 10, from), 2u);
+  EXPECT_EQ(FilePlainRead(buffer, 4, 1, from), 0u);
+  ASSERT_EQ(from->atEnd, 1);
+  // Replaced by a longer file under the same name.
+  Write("new", "abcdefghijklmnopqrstuvwxyz");
+  ASSERT_EQ(rename((dir + "/new").c_str(), (dir + "/ten").c_str()), 0);
+  ASSERT_EQ(FilePlainDuplicate(from, to), 0);
+  EXPECT_EQ(to->size, 10);
+  EXPECT_EQ(FilePlainTell(to), 0);
+  EXPECT_EQ(to->atEnd, 0);
+  EXPECT_EQ(FilePlainRead(buffer, 3, 1, to), 1u);
+  EXPECT_EQ(std::string(buffer, 3), "012");
+  EXPECT_EQ(FilePlainTell(from), 8) << "the source keeps its position";
+  EXPECT_EQ(FilePlainClose(from), 0);
+  EXPECT_EQ(FilePlainRead(buffer, 7, 1, to), 1u);
+  EXPECT_EQ(std::string(buffer, 7), "3456789");
+  EXPECT_EQ(FilePlainClose(to), 0);
+  // Nothing open to duplicate.
+  PlainFile closed{}, out{};
+  closed.fd = -1;
+  EXPECT_EQ(FilePlainDuplicate(&closed, &out), -1);
+  EXPECT_EQ(out.fd, -1);
+  EXPECT_EQ(FilePlainDuplicate(nullptr, &out), -1);
+}
+
 TEST_F(FilesTest, OnlyRegularFilesOpen) {
   ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
