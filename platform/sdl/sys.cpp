@@ -219,11 +219,6 @@ int DisplayWanted(void) {
   const char* driver = getenv("SDL_VIDEODRIVER");
   return DisplayPresent() || (driver && driver[0]);
 }
-int WindowlessAllowed(const char* driver) {
-  const char* asked = getenv("SDL_VIDEODRIVER");
-  if (!driver || (strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0)) return 1;
-  return asked && strcmp(asked, "dummy") == 0 && strcmp(driver, "dummy") == 0;
-}
 
 // The video driver in use, or the one that would be used.
 int HeadlessDriver(void) {
@@ -331,13 +326,18 @@ int SysStart(void) {
     return -1;
   }
   Sdl.quitSeen = 0;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0 ||
-      !WindowlessAllowed(SDL_GetCurrentVideoDriver())) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     TearDown();
     SysApiUnlock();
     return -1;
   }
   Sdl.headlessVideo = HeadlessDriver();
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (Sdl.headlessVideo && !(asked && strcmp(asked, "dummy") == 0)) {
+    TearDown();
+    SysApiUnlock();
+    return -1;
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   Uint32 flags = SDL_WINDOW_SHOWN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   int width = int(Sdl.screenWidth * scaleX + 0.5f), height = int(Sdl.screenHeight * scaleY + 0.5f);
