@@ -17,8 +17,8 @@ bool IsSeparator(char16_t c) {
   return c == u'/' || c == u'\\';
 }
 
-// Stores text with its terminator when it fits into bytes; else stores an
-// empty text (when one unit fits) and answers -1.
+}  // namespace
+
 int StoreBounded(const std::u16string& text, char16_t* out, int64_t bytes) {
   if (!out) return -1;
   int64_t units = bytes / 2;
@@ -30,8 +30,6 @@ int StoreBounded(const std::u16string& text, char16_t* out, int64_t bytes) {
   out[text.size()] = 0;
   return 0;
 }
-
-}  // namespace
 
 int FileGetCurrentDir(char16_t* out, int64_t bytes) {
   std::vector<char> buffer(4096);

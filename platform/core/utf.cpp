@@ -141,10 +141,6 @@ int64_t FilePathToBytes(const char16_t* path, char* out, int64_t outBytes) {
 
 int64_t FilePathFromBytes(const char* bytes, char16_t* out, int64_t outBytes) {
   std::u16string wide = PathToWide(bytes);
-  if (!out || (int64_t(wide.size()) + 1) * 2 > outBytes) {
-    if (out && outBytes >= 2) out[0] = 0;
-    return -1;
-  }
-  MemCopy(out, wide.c_str(), (wide.size() + 1) * 2);
+  if (StoreBounded(wide, out, outBytes) != 0) return -1;
   return int64_t(wide.size());
 }
