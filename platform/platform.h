@@ -459,10 +459,14 @@ const FileAccessTable* FileGetAccessTable(void);
 // The platform's plain set.
 extern const FileAccessTable FilePlainAccessTable;
 
-// A path between its UTF-16 form and its bytes on disk, both ways without
-// loss: valid UTF-8 stands for its characters, and each byte that is not
-// part of valid UTF-8 for the lone surrogate U+DC80..U+DCFF (0xDC00 plus the
-// byte). Every file operation of the library converts paths this way. The
+// A path between its UTF-16 form and its bytes on disk: valid UTF-8 stands
+// for its characters, and each byte that is not part of valid UTF-8 for the
+// lone surrogate U+DC80..U+DCFF (0xDC00 plus the byte). Bytes to UTF-16 and
+// back are always the same bytes; UTF-16 with no lone surrogate, or any that
+// came from bytes, to bytes and back is the same UTF-16. A run of those
+// escapes made by hand that spells valid UTF-8 comes back as the characters
+// it spells: u"\xDCC3\xDCA9" gives the same bytes as u"é" (the two name one
+// file). Every file operation of the library converts paths this way. The
 // bytes (units) written without the terminator, or -1 (and an empty result)
 // when the result does not fit outBytes with its terminator or, to bytes,
 // when the path is empty or holds any other lone surrogate, which names no

@@ -1,6 +1,6 @@
 // Path operations on the disk: absolute paths, the current directory and file
-// attributes. Paths are UTF-16 here and bytes on disk, converted without
-// loss (utf.cpp). Both '/' and '\' count as separators on the way in (the
+// attributes. Paths are UTF-16 here and bytes on disk, converted as utf.cpp
+// does. Both '/' and '\' count as separators on the way in (the
 // game's paths and archive names use either); absolute paths come out with
 // '/'.
 #include <errno.h>

@@ -12,9 +12,9 @@
 // discarded at once, a running or finished one when it comes back.
 void AsyncHandleGone(int handle);
 
-// A path between UTF-16 and its bytes on disk, without loss (utf.cpp).
-// PathToNarrow answers false, with *out empty, for an empty path or one that
-// holds a lone surrogate that stands for no byte.
+// A path between UTF-16 and its bytes on disk (utf.cpp says what comes back
+// unchanged). PathToNarrow answers false, with *out empty, for an empty path
+// or one that holds a lone surrogate that stands for no byte.
 bool PathToNarrow(const char16_t* path, std::string* out);
 std::u16string PathToWide(const char* path);
 

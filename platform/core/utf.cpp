@@ -3,12 +3,16 @@
 // - Text to show (captions, report texts, font text): unpaired surrogates
 //   become U+FFFD (Utf16ToUtf8).
 // - Paths, which are UTF-16 in the library's interface and bytes on disk.
-//   These convert without loss both ways: valid UTF-8 becomes its characters,
-//   and each byte that is not part of valid UTF-8 becomes the lone surrogate
-//   U+DC80..U+DCFF (0xDC00 plus the byte), which turns back into that byte.
-//   So a folder named with the byte 0xE9 is found again under its name. This
-//   is the one place that converts paths; every file operation of the
-//   platform, and any tool that needs it, goes through it.
+//   Valid UTF-8 becomes its characters, and each byte that is not part of
+//   valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF (0xDC00 plus the
+//   byte), which turns back into that byte. So a path's bytes come back from
+//   UTF-16 exactly as they were, and a folder named with the byte 0xE9 is
+//   found again under its name. UTF-16 with no lone surrogate, or any that
+//   came from bytes, comes back from its bytes unchanged too. A run of
+//   escapes written by hand that spells valid UTF-8 does not: u"\xDCC3\xDCA9"
+//   gives the bytes of u"é" and comes back as u"é", so the two name one
+//   file. This is the one place that converts paths; every file operation of
+//   the platform, and any tool that needs it, goes through it.
 #include "platform/core/private.h"
 
 namespace {
