@@ -225,7 +225,12 @@ int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, 
   return 0;
 }
 
-int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
+namespace {
+
+// OpenArchiveFile; with trustedOnly set, a file another user can have written
+// is answered as one that cannot be read as soon as it is open, before any
+// of it is read or decoded.
+int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int trustedOnly) {
   if (archive->file != nullptr || archive->image != nullptr) return ArchiveCannotRead;
   if (path == nullptr) return ArchiveCannotRead;
   uint64_t units = 0;
@@ -239,6 +244,11 @@ int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyStrin
   memset(file, 0, sizeof *file);
   if (FilePlainOpen(file, path, 0) != 0) {
     MemFree(file);
+    archive->file = nullptr;
+    return ArchiveCannotRead;
+  }
+  if (trustedOnly && !FilePlainTrusted(file)) {
+    FilePlainClose(file);
     archive->file = nullptr;
     return ArchiveCannotRead;
   }
@@ -304,6 +314,16 @@ fail:
   MemFree(archive->tableBlock);
   memset(archive, 0, sizeof *archive);
   return result;
+}
+
+}  // namespace
+
+int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
+  return OpenFile(archive, path, keyString, 0);
+}
+
+int OpenTrustedArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
+  return OpenFile(archive, path, keyString, 1);
 }
 
 int CloseArchive(Archive* archive) {

@@ -83,6 +83,12 @@ enum ArchiveOpenResult {
 // left open or allocated.
 int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString);
 
+// The same for a file no other user can have written (FilePlainTrusted):
+// any other is answered ArchiveCannotRead as soon as it is open, before its
+// header or tables are read, so a stranger's file costs no more than an
+// absent one. The archive manager opens the archives it routes to this way.
+int OpenTrustedArchiveFile(Archive* archive, const char16_t* path, const char* keyString);
+
 // Closes a file or memory archive and clears the record; 0. Harmless on a
 // closed (all-zero) record.
 int CloseArchive(Archive* archive);

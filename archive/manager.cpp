@@ -123,15 +123,12 @@ int AcquireArchive(const char16_t* path, int hint) {
         if (freeSlot >= 0 && slot != nullptr) {
           MemFill(slot, 0, sizeof(ArchiveSlot));
           const char* key = ArchiveKeyString.given == 1 ? ArchiveKeyString.text : nullptr;
-          int opened = OpenArchiveFile(&slot->archive, path, key) >= 0;
           // Only an archive no other user can have written is used (anyone
           // could leave one named after a folder above the game); any other
-          // is passed over as if absent.
-          if (opened && !FilePlainTrusted(slot->archive.file)) {
-            CloseArchive(&slot->archive);
-            opened = 0;
-          }
-          if (opened) {
+          // is passed over as if absent, and refused before any of it is
+          // read, since a refused file is not kept and each later walk below
+          // it meets it again.
+          if (OpenTrustedArchiveFile(&slot->archive, path, key) >= 0) {
             slot->refCount = 1;
             StrCopyBounded(WideEncoding, slot->path, sizeof slot->path, path);
             ArchiveManager.slots[freeSlot] = slot;

@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -290,6 +291,41 @@ TEST(ArchiveHeaders, OnlyArchivesOpen) {
   std::u16string longer = prefix + u"/" + p;  // the same file, 1024 units
   EXPECT_EQ(OpenArchiveFile(&archive, longer.c_str(), nullptr), ArchiveCannotRead);
   EXPECT_EQ(archive.file, nullptr);
+}
+
+// The trusted open answers a file other users can write as one it cannot
+// read, whatever its header and tables hold: it never gets as far as them,
+// so a damaged one is not found damaged either. A file of the user's own
+// opens, or fails, as with the plain open.
+TEST(ArchiveHeaders, TheTrustedOpenRefusesAFileOthersCanWriteBeforeReadingIt) {
+  CharInitCodes();
+  Bytes image = fixture::Build({{u"A.TXT", fixture::Text(100, 1)}});
+  Bytes damaged(image.begin(), image.end() - 20);  // cut inside the table block
+  struct Case {
+    const char* what;
+    const Bytes* image;
+    mode_t mode;
+    int plain;    // OpenArchiveFile
+    int trusted;  // OpenTrustedArchiveFile
+  } cases[] = {
+      {"the user's own", &image, 0644, ArchiveOpened, ArchiveOpened},
+      {"the user's own, damaged", &damaged, 0644, ArchiveDamaged, ArchiveDamaged},
+      {"writable by everyone", &image, 0666, ArchiveOpened, ArchiveCannotRead},
+      {"writable by everyone, damaged", &damaged, 0666, ArchiveDamaged, ArchiveCannotRead},
+  };
+  for (const Case& c : cases) {
+    std::u16string path = fixture::Save(*c.image, "archive_trusted");
+    ASSERT_EQ(chmod(std::string(path.begin(), path.end()).c_str(), c.mode), 0) << c.what;
+    Archive archive = {};
+    Archive zero = {};
+    EXPECT_EQ(OpenArchiveFile(&archive, path.c_str(), nullptr), c.plain) << c.what;
+    CloseArchive(&archive);
+    EXPECT_EQ(OpenTrustedArchiveFile(&archive, path.c_str(), nullptr), c.trusted) << c.what;
+    if (c.trusted != ArchiveOpened) {
+      EXPECT_EQ(memcmp(&archive, &zero, sizeof zero), 0) << c.what;
+    }
+    CloseArchive(&archive);
+  }
 }
 
 TEST(ArchiveHeaders, CodePagesOutsideTheAcceptedOnesReadAs932) {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using fixture::Bytes;
 using routing::GameFolder;
 
 struct RouteCase {
@@ -255,6 +256,30 @@ TEST_F(Router, OnlyArchivesThatNoOtherUserCanWriteAreUsed) {
       },
       ::testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(shared);
+}
+
+// A stranger's damaged archive above the plain files is passed over as if
+// absent, exactly as the user's own damaged one is (the trusted open, see
+// the archive tests, refuses it before reading its tables), and it is not
+// kept: each open below it meets it again and again reaches the plain file.
+TEST_F(Router, AStrangersDamagedArchiveIsPassedOverAsIfAbsent) {
+  Bytes image = fixture::Build({{u"x.txt", fixture::Text(64, 35)}});
+  routing::WriteFile("damaged.bin", Bytes(image.begin(), image.end() - 20));
+  routing::WriteFile("damaged/x.txt", Bytes{'p', 'l', 'a', 'i', 'n'});
+  for (mode_t mode : {0644, 0666}) {
+    ASSERT_EQ(chmod("damaged.bin", mode), 0);
+    for (int round = 0; round < 2; round++) {
+      EXPECT_EQ(Route("damaged/x.txt"), "none") << std::oct << mode;
+      uint64_t handle = RoutedOpen(u"damaged/x.txt", 0, 1, 0);
+      ASSERT_NE(handle, 0u) << std::oct << mode;
+      EXPECT_EQ(RoutedIsInArchive(uint32_t(handle)), 0);
+      char text[8] = {};
+      EXPECT_EQ(RoutedRead(text, 1, 5, uint32_t(handle)), 5u);
+      EXPECT_STREQ(text, "plain");
+      EXPECT_EQ(RoutedClose(uint32_t(handle)), 0);
+      EXPECT_EQ(ArchiveManager.archiveCount, 0) << "a refused archive is not kept";
+    }
+  }
 }
 
 TEST_F(Router, EndClosesEveryArchiveAndAnOpenAfterItStartsAgain) {
