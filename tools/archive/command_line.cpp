@@ -27,15 +27,13 @@ int ParseArguments(int argc, char** argv, std::vector<std::string>* positional, 
 
 int Utf8ToWide(const std::string& text, std::u16string* wide) {
   CharInitCodes();
-  std::vector<char16_t> units(text.size() + 2);
-  int64_t n =
-      StrConvert(text.c_str(), -1, EncodingUtf8, units.data(), (int64_t)(units.size() * 2), WideEncoding);
+  // Never more UTF-16 units than UTF-8 bytes, so only text that is not
+  // UTF-8 fails the whole conversion.
+  std::vector<char16_t> units(text.size() + 1);
+  int64_t n = StrConvertWhole(text.c_str(), -1, EncodingUtf8, units.data(), (int64_t)(units.size() * 2),
+                              WideEncoding);
   wide->assign(units.data());
-  // UTF-8 converts there and back unchanged; anything else loses or changes
-  // bytes on the way.
-  std::vector<char> back(text.size() * 2 + 8);
-  StrConvert(wide->c_str(), -1, WideEncoding, back.data(), (int64_t)back.size(), EncodingUtf8);
-  return n >= 0 && text == back.data() ? 0 : -1;
+  return n >= 0 ? 0 : -1;
 }
 
 int TakeKeyText(const char* keyText) {
