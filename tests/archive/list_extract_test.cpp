@@ -1,8 +1,8 @@
 // zumbelo-archive list and extract: the listing of every entry with its
 // sizes and coding, an extracted tree equal to what was packed (double-byte
 // names and empty directories included), and the failures a user meets:
-// another key, a file that is no archive, a missing file, and an archive
-// whose names would leave the folder.
+// another key, a file that is no archive, a missing file, a path too long,
+// and an archive whose names would leave the folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -118,9 +118,13 @@ TEST_F(ListExtract, FailuresSayWhyAndEndWithStatusOne) {
   std::ofstream(cut, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size() - 20);
   std::ofstream(root / "text.txt") << "not an archive at all";
   fs::create_directories(root / "folder.bin");
+  // The archive itself, by a path longer than the reader's path holds.
+  std::string longPath = root.string() + "/";
+  while (longPath.size() < ArchivePathUnits) longPath += "./";
+  longPath += "data.bin";
   struct Case {
     std::string arguments;
-    const char* says;
+    std::string says;
   } cases[] = {
       {"list " + archive + " --key 'other key'", "wrong key"},
       {"list " + cut + " --key 'tool key'", "is damaged"},
@@ -128,6 +132,7 @@ TEST_F(ListExtract, FailuresSayWhyAndEndWithStatusOne) {
       {"list " + (root / "missing.bin").string(), "cannot read"},
       {"list " + (root / "folder.bin").string(), "cannot read"},
       {"list " + archive + " --key '\xff'", "the key is not UTF-8 text"},
+      {"list " + longPath + " --key 'tool key'", "cannot read '" + longPath + "': path too long"},
       {"extract " + archive + " " + (root / "x").string(), "wrong key"},
       {"extract " + archive + " " + (root / "x").string() + " --key 'tool\x82'", "the key is not UTF-8 text"},
   };

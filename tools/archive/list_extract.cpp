@@ -36,7 +36,8 @@ namespace {
 int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) {
   if (TakeKeyText(keyText) != 0) return -1;
   *archive = {};
-  int result = OpenArchiveFile(archive, PathArgument(path).c_str(), ArchiveKeyString.text);
+  std::u16string wide = PathArgument(path);
+  int result = OpenArchiveFile(archive, wide.c_str(), ArchiveKeyString.text);
   const char* p = path.c_str();
   switch (result) {
     case ArchiveOpened:
@@ -58,9 +59,13 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
       fprintf(stderr, "zumbelo-archive: cannot open '%s': out of memory\n", p);
       break;
     default: {
-      // The reason the file cannot be read, as the system gives it.
+      // The reason the file cannot be read: a path longer than the archive
+      // holds (or one the conversion could not hold) is refused before the
+      // file is looked at; else the reason as the system gives it.
       struct stat st;
-      const char* why = stat(p, &st) != 0      ? strerror(errno)
+      const char* why = wide.size() >= (size_t)ArchivePathUnits || (wide.empty() && !path.empty())
+                            ? "path too long"
+                        : stat(p, &st) != 0    ? strerror(errno)
                         : !S_ISREG(st.st_mode) ? "not a file"
                                                : "read error";
       fprintf(stderr, "zumbelo-archive: cannot read '%s': %s\n", p, why);
