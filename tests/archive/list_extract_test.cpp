@@ -2,14 +2,18 @@
 // sizes and coding, an extracted tree equal to what was packed (double-byte
 // names and empty directories included), and the failures a user meets:
 // another key, a file that is no archive, a missing file, a path too long,
-// and an archive whose names would leave the folder.
+// an archive whose names would leave the folder, and links or FIFOs already
+// in the folder extracted into.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "archive_fixture.h"
@@ -174,6 +178,103 @@ TEST_F(ListExtract, NamesThatWouldLeaveTheFolderAreRefused) {
   EXPECT_EQ(RunTool("extract " + evil + " " + (root / "in" / "deep").string() + " --key x", &out), 1) << out;
   EXPECT_NE(out.find("not a name"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(root / "in" / "C.TXT"));
+}
+
+// Extracting into a folder that already holds a link or a FIFO where the
+// archive has a folder or a file: refused, naming it, with nothing written
+// through it and no wait on the FIFO. The folder named on the command line
+// may itself be reached through links.
+TEST_F(ListExtract, WhatIsAlreadyInTheFolderLeadsNoWriteElsewhere) {
+  int reader = -1;  // the read end of the FIFO that has one
+  struct Case {
+    const char* what;
+    const char* folder;  // as named to the tool, in the case's own folder
+    std::function<void(const fs::path& at)> plant;
+    int status;
+    const char* refused;  // refused: the path named in the message, in the case's folder
+    const char* says;     // refused: the message, "<says> '<path>': <why>"
+    const char* why;
+    const char* lands;  // extracted: where the files land, in the case's folder
+  } cases[] = {
+      {"a link in place of a folder", "out",
+       [](const fs::path& at) {
+         fs::create_directories(at / "out");
+         fs::create_directory_symlink(at / "elsewhere", at / "out" / "SE");
+       },
+       1, "out/SE", "cannot make folder", "it is a symbolic link, which is not followed", nullptr},
+      {"a link in place of a file", "out",
+       [](const fs::path& at) {
+         fs::create_directories(at / "out" / "SE");
+         fs::create_symlink(at / "elsewhere" / "keep.txt", at / "out" / "SE" / "get.wav");
+       },
+       1, "out/SE/get.wav", "cannot write", "it is a symbolic link, which is not followed", nullptr},
+      {"a dangling link in place of a file", "out",
+       [](const fs::path& at) {
+         fs::create_directories(at / "out" / "SE");
+         fs::create_symlink(at / "elsewhere" / "new.wav", at / "out" / "SE" / "get.wav");
+       },
+       1, "out/SE/get.wav", "cannot write", "it is a symbolic link, which is not followed", nullptr},
+      {"a FIFO with a reader in place of a file", "out",
+       [&reader](const fs::path& at) {
+         fs::create_directories(at / "out" / "SE");
+         ASSERT_EQ(mkfifo((at / "out" / "SE" / "get.wav").c_str(), 0666), 0);
+         reader = open((at / "out" / "SE" / "get.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         ASSERT_GE(reader, 0);
+       },
+       1, "out/SE/get.wav", "cannot write", "it is not a regular file", nullptr},
+      {"a FIFO without a reader in place of a file", "out",
+       [](const fs::path& at) {
+         fs::create_directories(at / "out" / "SE");
+         ASSERT_EQ(mkfifo((at / "out" / "SE" / "get.wav").c_str(), 0666), 0);
+       },
+       1, "out/SE/get.wav", "cannot write", "it is not a regular file", nullptr},
+      {"the named folder is a link to one", "link",
+       [](const fs::path& at) {
+         fs::create_directories(at / "real");
+         fs::create_directory_symlink(at / "real", at / "link");
+       },
+       0, nullptr, nullptr, nullptr, "real"},
+      {"the named folder lies under a link", "link/new",
+       [](const fs::path& at) {
+         fs::create_directories(at / "real");
+         fs::create_directory_symlink(at / "real", at / "link");
+       },
+       0, nullptr, nullptr, nullptr, "real/new"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    fs::path at = root / ("case" + std::to_string(index++));
+    fs::create_directories(at / "elsewhere");
+    std::ofstream(at / "elsewhere" / "keep.txt") << "keep";
+    reader = -1;
+    c.plant(at);
+    std::string out;
+    EXPECT_EQ(RunTool("extract " + archive + " " + (at / c.folder).string() + " --key 'tool key'", &out),
+              c.status)
+        << c.what << ": " << out;
+    if (c.refused != nullptr) {
+      std::string message =
+          std::string("zumbelo-archive: ") + c.says + " '" + (at / c.refused).string() + "': " + c.why + "\n";
+      EXPECT_NE(out.find(message), std::string::npos) << c.what << ": " << out;
+    } else {
+      for (const fixture::File& f : files) {
+        if (f.dir) continue;
+        fs::path path = at / c.lands / fs::u8path(Utf8(f.path));
+        EXPECT_EQ(Load(path), f.data) << c.what << ": " << path;
+      }
+    }
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(read(reader, &byte, 1), 0) << c.what << ": nothing written into the FIFO";
+      close(reader);
+    }
+    // Nothing outside the folder is written, made or emptied.
+    std::vector<fs::path> elsewhere;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(at / "elsewhere"))
+      elsewhere.push_back(e.path());
+    EXPECT_EQ(elsewhere, std::vector<fs::path>{at / "elsewhere" / "keep.txt"}) << c.what;
+    EXPECT_EQ(Load(at / "elsewhere" / "keep.txt"), (Bytes{'k', 'e', 'e', 'p'})) << c.what;
+  }
 }
 
 }  // namespace

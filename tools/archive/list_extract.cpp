@@ -6,18 +6,23 @@
 // list prints one entry a line, tab-separated: its path inside the archive
 // (directories end in '/'), its size, its stored size and its coding
 // (plain, lz, huffman, lz+huffman, or directory). extract writes every file
-// and directory under the folder, which it creates. The key string is the
-// game's own unless --key gives another (UTF-8 text). A file that cannot be
-// read, is not an archive, was packed with another key or is damaged is
-// reported as such and ends the program with status 1, as does a key that
-// is not UTF-8, a name that could leave the folder or a file that cannot be
-// written.
+// and directory under the folder, which it creates (one already there may be
+// reached through links). Inside it no link is followed and only regular
+// files are written, so nothing already in the folder can lead a write
+// elsewhere or stall it on a FIFO. The key string is the game's own unless
+// --key gives another (UTF-8 text). A file that cannot be read, is not an
+// archive, was packed with another key or is damaged is reported as such and
+// ends the program with status 1, as does a key that is not UTF-8, a name
+// that could leave the folder, a link or anything but a folder or a regular
+// file in the way of what extract writes, or a file that cannot be written.
 #include "tools/archive/list_extract.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -117,14 +122,61 @@ const char* CodingName(const FileEntry* e) {
   return e->huffmanSize == NotCoded ? "lz" : "lz+huffman";
 }
 
-int MakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+// Makes the folder at path, or takes the one there. The output folder the
+// user named may be reached through links (followLinks); a folder inside
+// it must be a real one, so that no link planted there leads the writes
+// elsewhere.
+int MakeFolder(const std::string& path, int followLinks) {
+  if (mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno == EEXIST) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    int found = followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+    if (found == 0 && S_ISDIR(st.st_mode)) return 0;
+    if (found == 0 && S_ISLNK(st.st_mode)) {
+      fprintf(stderr,
+              "zumbelo-archive: cannot make folder '%s': it is a symbolic link, which is not followed\n",
+              path.c_str());
+      return -1;
+    }
     errno = ENOTDIR;
   }
   fprintf(stderr, "zumbelo-archive: cannot make folder '%s': %s\n", path.c_str(), strerror(errno));
   return -1;
+}
+
+// Opens target for writing as a new or emptied regular file, not following
+// a link put in its place and not waiting on a FIFO; reported when it
+// cannot.
+FILE* OpenTarget(const std::string& target) {
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int error = errno;
+  struct stat st;
+  const char* why = nullptr;
+  if (fd >= 0) {
+    if (fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+      why = "it is not a regular file";
+    } else {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        if (FILE* out = fdopen(fd, "wb")) return out;
+      }
+      error = errno;
+    }
+    close(fd);
+  } else if (lstat(target.c_str(), &st) == 0) {
+    // What is there says more than the system's reason: a link refused by
+    // O_NOFOLLOW, or a FIFO without a reader refused by O_NONBLOCK.
+    if (S_ISLNK(st.st_mode)) {
+      why = "it is a symbolic link, which is not followed";
+    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      why = "it is not a regular file";
+    }
+  }
+  fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", target.c_str(),
+          why != nullptr ? why : strerror(error));
+  return nullptr;
 }
 
 int ExtractFile(Archive* archive, const TreeEntry& step, const std::string& path, const std::string& target) {
@@ -134,9 +186,8 @@ int ExtractFile(Archive* archive, const TreeEntry& step, const std::string& path
             path.c_str());
     return -1;
   }
-  FILE* out = fopen(target.c_str(), "wb");
+  FILE* out = OpenTarget(target);
   if (out == nullptr) {
-    fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", target.c_str(), strerror(errno));
     CloseEntryStream(&stream);
     return -1;
   }
@@ -200,12 +251,12 @@ int ExtractArchiveCommand(int argc, char** argv) {
   const std::string& folder = positional[1];
   // Every name is checked before anything is written.
   int result = ForEachEntry(&archive, [](const TreeEntry&, const std::string&) { return 0; });
-  if (result == 0) result = MakeFolder(folder);
+  if (result == 0) result = MakeFolder(folder, 1);
   size_t files = 0;
   if (result == 0) {
     result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
       std::string target = folder + "/" + path;
-      if (step.isDirectory) return MakeFolder(target);
+      if (step.isDirectory) return MakeFolder(target, 0);
       files++;
       return ExtractFile(&archive, step, path, target);
     });
