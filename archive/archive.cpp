@@ -235,7 +235,8 @@ int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int 
   if (path == nullptr) return ArchiveCannotRead;
   uint64_t units = 0;
   while (path[units] != 0) {
-    // The streams could not open it again by its path.
+    // A longer path would not fit Archive.path, by which the manager finds
+    // an archive it already holds.
     if (++units >= ArchivePathUnits) return ArchiveCannotRead;
   }
   memset(&archive->header, 0, sizeof archive->header);
