@@ -207,9 +207,10 @@ enum { Written = 0, WriteFailed = -1, FolderRefused = -2 };
 
 // The whole file written to a temporary file beside target, flushed, given
 // the old file's mode and renamed over target. FolderRefused when the folder
-// takes no new file (no permission, a read-only file system); WriteFailed
-// when a later step fails, with the temporary file removed and target as it
-// was.
+// takes no new file (no permission, a read-only file system) or lets none
+// replace target (a shared sticky folder where target is another user's);
+// WriteFailed when a later step fails. Either way the temporary file is
+// removed and target is as it was.
 static int ReplaceWhole(const std::string& target, const uint8_t* data) {
   std::string temporary;
   int fd = CreateTemporary(target, &temporary);
@@ -221,10 +222,14 @@ static int ReplaceWhole(const std::string& target, const uint8_t* data) {
   }
   if (!failed) failed = fsync(fd) != 0;
   if (close(fd) != 0) failed = 1;
-  if (!failed && rename(temporary.c_str(), target.c_str()) != 0) failed = 1;
+  int refused = 0;
+  if (!failed && rename(temporary.c_str(), target.c_str()) != 0) {
+    failed = 1;
+    refused = errno == EPERM || errno == EACCES;
+  }
   if (failed) {
     unlink(temporary.c_str());
-    return WriteFailed;
+    return refused ? FolderRefused : WriteFailed;
   }
   // The rename is made durable by flushing the folder; a folder that cannot
   // be flushed still holds the complete new file.
@@ -238,8 +243,8 @@ static int ReplaceWhole(const std::string& target, const uint8_t* data) {
 }
 
 // The whole file written over target where it stands, then flushed: the way
-// for a folder that takes no new file but holds a save file the player may
-// write (a shared installation).
+// for a folder that takes no new file, or lets none replace target, but
+// holds a save file the player may write (a shared installation).
 static int RewriteInPlace(const std::string& target, const uint8_t* data) {
   int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return WriteFailed;

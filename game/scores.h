@@ -29,7 +29,8 @@ void RecordScore(void);
 // mode, then renamed over save.dat, so a failure keeps the old file whole
 // and removes the temporary one. A save.dat that is a symbolic link is
 // written where the link leads, and stays a link. When the folder takes no
-// new file (no permission, read-only) but save.dat may be written, all of it
-// is written over save.dat in place, then flushed. When neither way works
-// the program ends with its report.
+// new file (no permission, read-only), or lets none replace save.dat (a
+// shared sticky folder where it is another user's), but save.dat may be
+// written, all of it is written over save.dat in place, then flushed. When
+// neither way works the program ends with its report.
 void WriteSaveFile(void);

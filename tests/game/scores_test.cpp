@@ -89,17 +89,24 @@ std::vector<std::string> Names(const char* folder) {
   return names;
 }
 
+const uid_t Nobody = 65534;
+
+// In a death test's child: from here on the process runs as the unprivileged
+// user nobody, owning nothing it did not own before.
+void DropToNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) exit(92);
+}
+
 // In a death test's child: from here on the process is an ordinary player
 // who owns the working folder and what it holds, so permission bits hold it
 // back even when the suite runs as root.
 void BecomePlayer() {
   if (geteuid() != 0) return;
-  const uid_t nobody = 65534;
-  if (chown(".", nobody, nobody) != 0) exit(90);
+  if (chown(".", Nobody, Nobody) != 0) exit(90);
   for (const std::string& name : Names(".")) {
-    if (lchown(name.c_str(), nobody, nobody) != 0) exit(91);
+    if (lchown(name.c_str(), Nobody, Nobody) != 0) exit(91);
   }
-  if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) exit(92);
+  DropToNobody();
 }
 
 // The inode and mode of a path (not followed when it is a link).
@@ -453,6 +460,37 @@ TEST_F(ScoresTest, AFolderThatTakesNoNewFileHasSaveDatRewrittenInPlace) {
       },
       ::testing::ExitedWithCode(255), WriteFailed);
   EXPECT_EQ(Names("."), std::vector<std::string>{});
+}
+
+// A shared folder that anyone may add to but where only a file's owner may
+// replace it (mode 1777, as /tmp), holding another user's save.dat that the
+// player may write: the new file cannot be renamed over it, so the score is
+// written over save.dat in place, which stays its owner's, and the temporary
+// file goes.
+TEST_F(ScoresTest, AStickyFolderWithAnotherUsersSaveDatHasItRewrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give save.dat another owner than the player";
+  WriteFile("save.dat", FileOf(SampleTable()));
+  ASSERT_EQ(chmod("save.dat", 0666), 0);
+  ASSERT_EQ(chmod(".", 01777), 0);
+  ino_t old = StatOf("save.dat").st_ino;
+  ScoreTable = SampleTable();
+  Score = int64_t(1) << 50;
+  EXPECT_EXIT(
+      {
+        DropToNobody();
+        LoadOrCreateSave();
+        RecordScore();
+        exit(ScoreTable.scores[0][Easy] == Score ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::string after = ReadFile("save.dat");
+  ASSERT_EQ(after.size(), 970u);
+  EXPECT_EQ(after.substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8)) << "the score is kept";
+  struct stat info = StatOf("save.dat");
+  EXPECT_EQ(info.st_ino, old) << "written in place";
+  EXPECT_EQ(info.st_uid, 0u) << "save.dat stays its owner's";
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
 }
 
 }  // namespace
