@@ -6,14 +6,9 @@
 // two always agree.
 #include "archive/writer.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -390,23 +385,6 @@ int BuildArchive(const WriterEntry* entries, uint64_t count, const WriterOptions
   }
 }
 
-// Creates a new file beside path, named after it with a random ending, for
-// writing only. It is created as any new file is, with the mode 0666 less
-// the process's umask (a temporary file of the C library's would keep 0600
-// after the rename). The descriptor, or -1.
-int CreateTemporary(const char* path, std::string* temp) {
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int attempt = 0; attempt < 100; attempt++) {
-    uint8_t random[8];
-    if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random) return -1;
-    *temp = std::string(path) + ".partial-";
-    for (uint8_t r : random) *temp += digits[r % 36];
-    int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
@@ -427,37 +405,8 @@ int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOpt
   std::vector<uint8_t> bytes;
   int result = BuildArchive(entries, count, options, &bytes, fault);
   if (result != WriterOk) return result;
-  std::string temp;
-  int fd = CreateTemporary(path, &temp);
-  if (fd < 0) return WriterWriteFailed;
-  const uint8_t* p = bytes.data();
-  size_t left = bytes.size();
-  int ok = 1;
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = 0;
-      break;
-    }
-    p += n;
-    left -= (size_t)n;
-  }
-  if (ok && fsync(fd) != 0) ok = 0;
-  if (close(fd) != 0) ok = 0;
-  if (ok && rename(temp.c_str(), path) != 0) ok = 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return WriterWriteFailed;
-  }
-  // Make the rename itself durable.
-  std::string folder(path);
-  size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  // Written anew beside the old archive and renamed over it, with the mode
+  // of a new file.
+  if (FileReplaceWhole(path, bytes.data(), bytes.size(), 0) != FileReplaced) return WriterWriteFailed;
   return WriterOk;
 }

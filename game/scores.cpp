@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,19 +143,6 @@ void LoadOrCreateSave(void) {
   close(fd);
 }
 
-// Writes all of data at offset, or answers -1.
-static int WriteAllAt(int fd, const uint8_t* data, size_t bytes, off_t offset) {
-  while (bytes > 0) {
-    ssize_t n = pwrite(fd, data, bytes, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    data += n;
-    offset += n;
-    bytes -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 // The file save.dat stands for: save.dat itself or, when it is a symbolic
 // link, the file its links lead to (which need not exist yet). Writing that
 // file keeps the link a link.
@@ -169,77 +155,10 @@ static std::string SaveTarget(void) {
     ssize_t n = readlink(path.c_str(), link, sizeof(link));
     if (n <= 0 || n >= static_cast<ssize_t>(sizeof(link))) break;
     std::string next(link, static_cast<size_t>(n));
-    size_t cut = path.rfind('/');
-    if (next[0] != '/' && cut != std::string::npos) next = path.substr(0, cut + 1) + next;
+    if (next[0] != '/') next = path.substr(0, static_cast<size_t>(FileFolderLength(path.c_str()))) + next;
     path = next;
   }
   return path;
-}
-
-// The folder of a path, with its trailing '/' ("" for the working folder).
-static std::string FolderOf(const std::string& path) {
-  size_t cut = path.rfind('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-// A new file of a name no other file has, beside path: a descriptor and its
-// name, or -1 with errno set.
-static int CreateTemporary(const std::string& path, std::string* name) {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static uint64_t counter = 0;
-  for (int attempt = 0; attempt < 100; attempt++) {
-    uint64_t bits = 0;
-    if (getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bits))) {
-      bits = TimeNowTicks() * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid()) << 32;
-    }
-    bits += ++counter * 0xD1B54A32D192ED03ull;
-    std::string suffix;
-    for (int i = 0; i < 8; i++, bits /= 62) suffix += letters[bits % 62];
-    *name = path + ".tmp-" + suffix;
-    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-enum { Written = 0, WriteFailed = -1, FolderRefused = -2 };
-
-// The whole file written to a temporary file beside target, flushed, given
-// the old file's mode and renamed over target. FolderRefused when the folder
-// takes no new file (no permission, a read-only file system) or lets none
-// replace target (a shared sticky folder where target is another user's);
-// WriteFailed when a later step fails. Either way the temporary file is
-// removed and target is as it was.
-static int ReplaceWhole(const std::string& target, const uint8_t* data) {
-  std::string temporary;
-  int fd = CreateTemporary(target, &temporary);
-  if (fd < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? FolderRefused : WriteFailed;
-  struct stat old;
-  int failed = WriteAllAt(fd, data, SaveBytes, 0) != 0;
-  if (!failed && stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    failed = fchmod(fd, old.st_mode & 0777) != 0;
-  }
-  if (!failed) failed = fsync(fd) != 0;
-  if (close(fd) != 0) failed = 1;
-  int refused = 0;
-  if (!failed && rename(temporary.c_str(), target.c_str()) != 0) {
-    failed = 1;
-    refused = errno == EPERM || errno == EACCES;
-  }
-  if (failed) {
-    unlink(temporary.c_str());
-    return refused ? FolderRefused : WriteFailed;
-  }
-  // The rename is made durable by flushing the folder; a folder that cannot
-  // be flushed still holds the complete new file.
-  std::string folder = FolderOf(target);
-  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return Written;
 }
 
 // The whole file written over target where it stands, then flushed: the way
@@ -247,10 +166,10 @@ static int ReplaceWhole(const std::string& target, const uint8_t* data) {
 // holds a save file the player may write (a shared installation).
 static int RewriteInPlace(const std::string& target, const uint8_t* data) {
   int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return WriteFailed;
+  if (fd < 0) return FileReplaceFailed;
   struct stat info;
   int failed = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
-  if (!failed) failed = WriteAllAt(fd, data, SaveBytes, 0) != 0;
+  if (!failed) failed = FileWriteAllAt(fd, data, SaveBytes, 0) != 0;
   // What a longer file held beyond the table goes, as with a new file; the
   // table is whole whether or not that succeeds.
   if (!failed && info.st_size > SaveBytes) {
@@ -259,7 +178,7 @@ static int RewriteInPlace(const std::string& target, const uint8_t* data) {
   }
   if (!failed) failed = fsync(fd) != 0;
   if (close(fd) != 0) failed = 1;
-  return failed ? WriteFailed : Written;
+  return failed ? FileReplaceFailed : FileReplaced;
 }
 
 void WriteSaveFile(void) {
@@ -269,10 +188,12 @@ void WriteSaveFile(void) {
   PutLittle(data + 8, SaveVersion, 2);
   EncodeTable(data + 10);
 
+  // Replaced whole, given the old file's mode, so that a failure keeps the
+  // old file.
   std::string target = SaveTarget();
-  int result = ReplaceWhole(target, data);
-  if (result == FolderRefused) result = RewriteInPlace(target, data);
-  if (result != Written) FailSaveWrite();
+  int result = FileReplaceWhole(target.c_str(), data, SaveBytes, 1);
+  if (result == FileReplaceRefused) result = RewriteInPlace(target, data);
+  if (result != FileReplaced) FailSaveWrite();
 }
 
 void RecordScore(void) {

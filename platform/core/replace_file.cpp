@@ -1,0 +1,106 @@
+// Replacing a whole file so that a failure at any step leaves the old one
+// as it was (see platform.h): the new contents go to a file of a name of its
+// own beside the target, are flushed, and are renamed over the target.
+// Also the folder part of a byte path and the write loop that keeps on
+// after short writes, which the callers share.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+// 64 bits for a name: the kernel's random bits, or, when it has none to give
+// at once, the clock and the process id, so a name is found either way. The
+// count of names asked for is mixed in, so no two tries of one process share
+// their bits.
+uint64_t NameBits(void) {
+  static std::atomic<uint64_t> asked{0};
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bits))) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t ticks = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    bits = ticks * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid()) << 32;
+  }
+  return bits + ++asked * 0xD1B54A32D192ED03ull;
+}
+
+// A new file beside target, named after it with a random ending, for writing
+// only. It is created as any new file is, with the mode 0666 less the
+// process's umask (a temporary file of the C library's would keep 0600 after
+// the rename). The descriptor and its name, or -1 with errno set.
+int CreateBeside(const char* target, std::string* name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    uint64_t bits = NameBits();
+    std::string suffix;
+    for (int i = 0; i < 8; i++, bits /= 62) suffix += letters[bits % 62];
+    *name = std::string(target) + ".tmp-" + suffix;
+    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+int64_t FileFolderLength(const char* path) {
+  const char* cut = strrchr(path, '/');
+  return cut == nullptr ? 0 : cut - path + 1;
+}
+
+int FileWriteAllAt(int fd, const void* data, uint64_t size, int64_t offset) {
+  const uint8_t* at = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd, at, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    at += n;
+    offset += n;
+    size -= static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int keepMode) {
+  std::string temporary;
+  int fd = CreateBeside(target, &temporary);
+  if (fd < 0) {
+    return errno == EACCES || errno == EPERM || errno == EROFS ? FileReplaceRefused : FileReplaceFailed;
+  }
+  int failed = FileWriteAllAt(fd, data, size, 0) != 0;
+  struct stat old;
+  if (!failed && keepMode && stat(target, &old) == 0 && S_ISREG(old.st_mode)) {
+    failed = fchmod(fd, old.st_mode & 0777) != 0;
+  }
+  if (!failed) failed = fsync(fd) != 0;
+  if (close(fd) != 0) failed = 1;
+  int refused = 0;
+  if (!failed && rename(temporary.c_str(), target) != 0) {
+    failed = 1;
+    refused = errno == EPERM || errno == EACCES;
+  }
+  if (failed) {
+    unlink(temporary.c_str());
+    return refused ? FileReplaceRefused : FileReplaceFailed;
+  }
+  // The rename is made durable by flushing the folder; a folder that cannot
+  // be flushed still holds the complete new file.
+  std::string folder(target, static_cast<size_t>(FileFolderLength(target)));
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return FileReplaced;
+}
