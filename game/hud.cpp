@@ -21,25 +21,6 @@ constexpr char16_t ScoreFormat[] = u"%016lld";
 constexpr float SlideRateX[3] = {0.1666f, 0.2f, 0.4f};
 constexpr float SlideRateY[3] = {0.2f, 0.25f, 0.4f};
 
-// The modes' best stored scores as they were last warmed.
-int64_t warmedBest[3];
-int bestWarmed = 0;
-
-// A new game's two scores: 0, and each mode's best stored score (its high
-// score).
-void WarmScores(void) {
-  char16_t texts[4][32];
-  const char16_t* list[4];
-  for (int i = 0; i < 4; i++) {
-    long long score = i == 0 ? 0 : static_cast<long long>(ScoreTable.scores[0][i - 1]);
-    FormatTextInto(texts[i], 32, ScoreFormat, score);
-    list[i] = texts[i];
-  }
-  FontWarmTexts(MediumFont, list, 4);
-  for (int mode = 0; mode < 3; mode++) warmedBest[mode] = ScoreTable.scores[0][mode];
-  bestWarmed = 1;
-}
-
 void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
   int width = FontTextWidth(text, -1, font);
   FontDrawText(HudCentreX - width / 2, y, text, colour, font);
@@ -50,8 +31,7 @@ void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
 void DrawHud(void) {
   // A game that has just ended changes its mode's best and ranking: warmed
   // again for the ranking that follows and the next game.
-  WarmChangedHudScores();
-  WarmChangedRankings();
+  WarmChangedScores();
   uint32_t white = GfxColor(255, 255, 255);
   FontDrawText(876, 48, TextHighScoreLabel, white, MediumFont);
   FontDrawFormat(750, 96, white, MediumFont, ScoreFormat, static_cast<long long>(ShownHighScore));
@@ -98,12 +78,15 @@ void WarmHudTexts(void) {
   FontWarmTexts(MediumFont, medium, int(std::size(medium)));
   FontWarmTexts(BigFont, big, int(std::size(big)));
   FontWarmTexts(SmallFont, small, int(std::size(small)));
-  WarmScores();
 }
 
-void WarmChangedHudScores(void) {
-  if (bestWarmed && warmedBest[0] == ScoreTable.scores[0][0] && warmedBest[1] == ScoreTable.scores[0][1] &&
-      warmedBest[2] == ScoreTable.scores[0][2])
-    return;
-  WarmScores();
+void WarmHudScores(void) {
+  char16_t texts[4][32];
+  const char16_t* list[4];
+  for (int i = 0; i < 4; i++) {
+    long long score = i == 0 ? 0 : static_cast<long long>(ScoreTable.scores[0][i - 1]);
+    FormatTextInto(texts[i], 32, ScoreFormat, score);
+    list[i] = texts[i];
+  }
+  FontWarmTexts(MediumFont, list, 4);
 }

@@ -3,12 +3,10 @@
 #pragma once
 
 void DrawHud(void);
-// Warms the text cache with every text the head-up display shows but the
-// running score: the labels, the mode names, the banners and pause texts,
-// a new game's score of 0 and each mode's best stored score (a new game's
-// high score).
+// Warms the text cache with the fixed texts the head-up display shows: the
+// labels, the mode names, the banners and pause texts.
 void WarmHudTexts(void);
-// The modes' best scores again, when they have changed since they were
-// last warmed; nothing otherwise. The menus' and the play screen's drawing
-// call it every frame.
-void WarmChangedHudScores(void);
+// Warms the text cache with the scores a new game starts with as the table
+// stands: its score of 0 and each mode's best stored score (a new game's
+// high score). WarmChangedScores calls it whenever the table changes.
+void WarmHudScores(void);

@@ -58,9 +58,10 @@ void BeginAssetLoads(void) {
   LoadingProgress.total = AsyncPendingCount();
   LoadingProgress.target = 0;
   CurrentScene = Loading;
-  // The texts of this screen and of every screen after it, rendered ahead
-  // by the text layer while the assets load; no load counts them, and
-  // nothing waits for them.
+  // The texts of this screen and the fixed texts of every screen after it,
+  // rendered ahead by the text layer while the assets load; no load counts
+  // them, and nothing waits for them. The scores' texts wait for the save,
+  // read as loading ends: the first frame after it warms them.
   WarmPercentages();
   WarmMenuTexts();
   WarmHudTexts();

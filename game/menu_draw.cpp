@@ -19,9 +19,9 @@ namespace {
 constexpr int MenuCentreX = 640;
 constexpr int RowUnits = 128;
 
-// The scores whose rankings' rows were last warmed.
+// The scores whose texts were last warmed; none before the first frame.
 ScoreTableRecord warmedScores;
-int rowsWarmed = 0;
+int scoresWarmed = 0;
 
 void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
   int width = FontTextWidth(text, -1, font);
@@ -115,8 +115,7 @@ void DrawScreenTexts(void) {
   }
 }
 
-// Every row of the three rankings as the scores stand; the scores are kept
-// to tell when they change.
+// Every row of the three rankings as the scores stand.
 void WarmRankingRows(void) {
   char16_t rows[30][RowUnits];
   const char16_t* list[30];
@@ -128,8 +127,6 @@ void WarmRankingRows(void) {
     }
   }
   FontWarmTexts(SmallFont, list, 30);
-  warmedScores = ScoreTable;
-  rowsWarmed = 1;
 }
 
 }  // namespace
@@ -137,8 +134,7 @@ void WarmRankingRows(void) {
 void DrawMenus(void) {
   // The scores read at the end of loading, or a game's just recorded: the
   // rankings' rows and the next game's high score are warmed again.
-  WarmChangedRankings();
-  WarmChangedHudScores();
+  WarmChangedScores();
   GfxDrawImage(0, 0, TitleBackgroundTexture, 1);
   GfxDrawImage(0, 0, TitleLogoTexture, 1);
   DrawScreenTexts();
@@ -171,10 +167,12 @@ void WarmMenuTexts(void) {
   FontWarmTexts(BigFont, big, int(std::size(big)));
   FontWarmTexts(MediumFont, medium, int(std::size(medium)));
   FontWarmTexts(SmallFont, small, int(std::size(small)));
-  WarmRankingRows();
 }
 
-void WarmChangedRankings(void) {
-  if (rowsWarmed && memcmp(&warmedScores, &ScoreTable, sizeof ScoreTable) == 0) return;
+void WarmChangedScores(void) {
+  if (scoresWarmed && memcmp(&warmedScores, &ScoreTable, sizeof ScoreTable) == 0) return;
   WarmRankingRows();
+  WarmHudScores();
+  warmedScores = ScoreTable;
+  scoresWarmed = 1;
 }

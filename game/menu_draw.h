@@ -3,12 +3,15 @@
 #pragma once
 
 void DrawMenus(void);
-// Warms the text cache with every text the menu screens show but the
-// animal sets' names (read as their screen opens, and drawn at once): the
-// fixed texts, and the rankings' rows as the scores stand.
+// Warms the text cache with the fixed texts the menu screens show: all but
+// the animal sets' names (read as their screen opens, and drawn at once) and
+// the rankings' rows, which follow the scores (WarmChangedScores).
 void WarmMenuTexts(void);
-// The rankings' rows again, when the scores have changed since they were
-// last warmed; nothing otherwise, at the cost of one comparison. The menus'
-// and the play screen's drawing call it every frame, so the rows of a game
-// just recorded are at hand when its ranking opens.
-void WarmChangedRankings(void);
+// The one watch on the score table for the text cache: when the table has
+// changed since its texts were last warmed, or they never were, warms the
+// rankings' rows and the scores a new game starts with (WarmHudScores);
+// nothing otherwise, at the cost of one comparison. The menus' and the play
+// screen's drawing call it every frame, so the scores read at the end of
+// loading and those of a game just recorded are at hand when a ranking opens
+// or the next game starts.
+void WarmChangedScores(void);
