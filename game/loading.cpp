@@ -1,6 +1,8 @@
 // The loading screen (see loading.h).
 #include "game/loading.h"
 
+#include <iterator>
+
 #include "game/hud.h"
 #include "game/menu_draw.h"
 #include "game/reports.h"
@@ -33,9 +35,10 @@ static double PercentFor(float target) {
   return static_cast<double>(target / 1280.0f) * 100.0;
 }
 
-// The percentages this screen will show, one per load finished.
+// The percentages this screen will show, one per load finished and one for
+// none.
 static void WarmPercentages(void) {
-  constexpr int MaxTexts = 13;
+  constexpr int MaxTexts = int(std::size(TexturePaths) + std::size(MusicPaths) + std::size(EffectPaths)) + 1;
   constexpr int Units = 32;
   if (LoadingProgress.total < 0 || LoadingProgress.total >= MaxTexts) return;
   char16_t texts[MaxTexts][Units];
