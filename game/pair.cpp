@@ -56,15 +56,18 @@ static void MoveSideways(int key, int32_t* repeat, int32_t step) {
   *repeat = MoveRepeatReload;
 }
 
-// Clamps both animals at the floor on their own; true when either was.
-static bool ClampAtFloor(void) {
+// Moves both animals down by step, each then clamped at the floor on its
+// own; true when either was.
+static bool DropClamped(float* y1, float* y2, float step) {
+  *y1 += step;
+  *y2 += step;
   bool reached = false;
-  if (FallingPair.y1 > FloorY) {
-    FallingPair.y1 = FloorY;
+  if (*y1 > FloorY) {
+    *y1 = FloorY;
     reached = true;
   }
-  if (FallingPair.y2 > FloorY) {
-    FallingPair.y2 = FloorY;
+  if (*y2 > FloorY) {
+    *y2 = FloorY;
     reached = true;
   }
   return reached;
@@ -112,22 +115,15 @@ static bool SidePlaceBlocked(int32_t orientation) {
 }
 
 // The fall of this frame: spouts / d + b by mode, capped at 30, or under a
-// pinch a tenth of the last speed computed without one. *kept receives what
-// FallSpeed is to hold after the fall.
-static float FallStep(float* kept) {
+// pinch a tenth of the last speed computed without one (FallSpeed, which
+// FallPair keeps while there is no pinch).
+static float FallStep(void) {
   static const float divisor[3] = {15.0f, 12.5f, 10.0f};
   static const float base[3] = {1.0f, 2.0f, 5.0f};
-  if (Pinch != 0) {
-    *kept = FallSpeed;
-    return FallSpeed / 10.0f;
-  }
+  if (Pinch != 0) return FallSpeed / 10.0f;
   int32_t mode = CurrentModeIndex();
   float speed = static_cast<float>(SpoutCount) / divisor[mode] + base[mode];
-  *kept = speed;
-  if (speed > FallSpeedCap) {
-    *kept = FallSpeedCap;
-    speed = FallSpeedCap;
-  }
+  if (speed > FallSpeedCap) speed = FallSpeedCap;
   return speed;
 }
 
@@ -141,14 +137,7 @@ static bool TurnLosesPiece(void) {
   const FallingPairRecord& pair = FallingPair;
   float y1 = pair.y1;
   float y2 = pair.y2;
-  if (PlayPhase != Landed) {
-    float kept;
-    float speed = FallStep(&kept);
-    y2 += speed;
-    y1 += speed;
-    if (y1 > FloorY) y1 = FloorY;
-    if (y2 > FloorY) y2 = FloorY;
-  }
+  if (PlayPhase != Landed) DropClamped(&y1, &y2, FallStep());
   if (y2 >= 768.0f) return true;
   int32_t row = CellRow(y2);
   int32_t column = CellColumn(pair.x2);
@@ -185,19 +174,16 @@ void ControlPair(void) {
   MoveSideways(KeyRight, &MoveRepeat.right, 1);
 
   if (KeyboardState.down[KeyDown] == 1) {
-    FallingPair.y1 += SoftDropStep;
-    FallingPair.y2 += SoftDropStep;
-    if (ClampAtFloor()) PlayPhase = Landed;
+    if (DropClamped(&FallingPair.y1, &FallingPair.y2, SoftDropStep)) PlayPhase = Landed;
   }
 
   TurnPair();
 }
 
 bool FallPair(void) {
-  float speed = FallStep(&FallSpeed);
-  FallingPair.y2 += speed;
-  FallingPair.y1 += speed;
-  return ClampAtFloor();
+  float speed = FallStep();
+  if (Pinch == 0) FallSpeed = speed;
+  return DropClamped(&FallingPair.y1, &FallingPair.y2, speed);
 }
 
 bool TestLanding(void) {
