@@ -20,10 +20,6 @@ constinit ArchiveManagerRecord ArchiveManager = {
 
 namespace {
 
-int IsSeparator(char16_t c) {
-  return c == u'/' || c == u'\\';
-}
-
 int SamePath(const char16_t* a, const char16_t* b) {
   return ArchiveManager.keepPathCase ? StrCompare(WideEncoding, a, b) == 0
                                      : StrCompareNoCase(WideEncoding, a, b) == 0;
@@ -175,7 +171,8 @@ int LocateArchive(const char16_t* path, int* slot, void* name) {
   if (path == nullptr || slot == nullptr) return -1;
   // The absolute path (a path too long for the bounds is turned away here,
   // and the plain file is tried with the caller's path instead), and its
-  // upper-cased copy, which gives the name inside.
+  // upper-cased copy, which gives the name inside. Only '/' separates its
+  // directories: a backslash left in it is a byte of a folder's name.
   char16_t absolute[RouterPathUnits];
   char16_t upper[RouterPathUnits];
   if (FileFullPath(path, absolute, sizeof absolute) != 0) return -1;
@@ -188,7 +185,7 @@ int LocateArchive(const char16_t* path, int* slot, void* name) {
   int64_t insideAt = 0;  // units: where the name inside begins
   int64_t cachedUnits = ArchiveManager.cachePrefixBytes / 2;
   if (cachedUnits > 0 && SamePrefix(walked, ArchiveManager.cachePath, cachedUnits) &&
-      IsSeparator(walked[cachedUnits])) {
+      walked[cachedUnits] == u'/') {
     // Under the cached archive's directory: no walk, and no fallback to one.
     found = AcquireArchive(ArchiveManager.cachePath, ArchiveManager.cacheSlot);
     insideAt = cachedUnits + 1;
@@ -196,10 +193,10 @@ int LocateArchive(const char16_t* path, int* slot, void* name) {
     char16_t candidate[RouterPathUnits];
     int64_t i = 0;
     // The root is never a candidate; the walk starts below it.
-    while (IsSeparator(walked[i])) i++;
+    while (walked[i] == u'/') i++;
     int64_t nameUnits = 0;
     for (; walked[i] != 0; i++) {
-      if (!IsSeparator(walked[i])) {
+      if (walked[i] != u'/') {
         nameUnits++;
         continue;
       }

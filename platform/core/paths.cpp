@@ -1,8 +1,9 @@
 // Path operations on the disk: absolute paths, the current directory and file
 // attributes. Paths are UTF-16 here and bytes on disk, converted as utf.cpp
-// does. Both '/' and '\' count as separators on the way in (the
-// game's paths and archive names use either); absolute paths come out with
-// '/'.
+// does. Both '/' and '\' count as separators in the paths given (the
+// game's paths and archive names use either); the current directory is the
+// system's, where only '/' separates and '\' is a byte of a name. Absolute
+// paths come out with '/' as their only separator.
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,24 @@ namespace {
 
 bool IsSeparator(char16_t c) {
   return c == u'/' || c == u'\\';
+}
+
+// Splits text into components, dropping "." and empty ones and letting ".."
+// take away the one before it (never above the root). With anySeparator a
+// backslash separates too.
+void AddComponents(const std::u16string& text, bool anySeparator, std::vector<std::u16string>* parts) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end] != u'/' && !(anySeparator && IsSeparator(text[end]))) end++;
+    std::u16string part = text.substr(start, end - start);
+    if (part == u"..") {
+      if (!parts->empty()) parts->pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts->push_back(part);
+    }
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -58,7 +77,7 @@ int FileGetAttributes(const char16_t* path) {
 
 int FileFullPath(const char16_t* path, char16_t* out, int64_t outBytes) {
   if (!path || !out) return -1;
-  std::u16string whole;
+  std::vector<std::u16string> parts;
   if (!IsSeparator(path[0])) {
     // The current directory as the installed table reports it.
     FileAccessTable table = FileCurrentAccessTable();
@@ -74,25 +93,9 @@ int FileFullPath(const char16_t* path, char16_t* out, int64_t outBytes) {
       if (outBytes >= 2) out[0] = 0;
       return -1;
     }
-    whole = current;
-    whole += u'/';
+    AddComponents(current, false, &parts);
   }
-  whole += path;
-  // Split into components, dropping "." and empty ones and letting ".."
-  // take away the one before it (never above the root).
-  std::vector<std::u16string> parts;
-  size_t start = 0;
-  while (start <= whole.size()) {
-    size_t end = start;
-    while (end < whole.size() && !IsSeparator(whole[end])) end++;
-    std::u16string part = whole.substr(start, end - start);
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
+  AddComponents(path, true, &parts);
   // Joined unit by unit: GCC 12 misreads the bounds of string appends here.
   size_t length = 0;
   for (const std::u16string& part : parts) length += 1 + part.size();

@@ -169,6 +169,17 @@ TEST_F(Router, DefaultExtensionAndTheKeyStringInEffect) {
   EXPECT_EQ(LocateArchive(u"outer/inner/a.txt", &slot, nullptr), -1);
 }
 
+// A game folder with a backslash in its name: the backslash is a byte of
+// the name, never a separator, so its own data.bin serves, not back.bin of
+// the folder above, which would serve a folder named back.
+TEST_F(Router, ABackslashInTheWorkingFolderIsNoSeparator) {
+  routing::WriteArchive("back\\slash/data.bin", {{u"a.txt", fixture::Text(50, 41)}});
+  routing::WriteArchive("back.bin", {{u"slash/data/a.txt", fixture::Text(50, 42)}});
+  ASSERT_EQ(chdir("back\\slash"), 0);
+  EXPECT_EQ(Route("data/a.txt"), "back\\slash/data.bin|A.TXT");
+  EXPECT_EQ(Route("data\\a.txt"), "back\\slash/data.bin|A.TXT");
+}
+
 TEST_F(Router, LongPathsAreTurnedAwayBeforeRouting) {
   // An absolute form of more than 1535 units does not fit the router's
   // buffers: no archive serves it and nothing is written past a buffer.

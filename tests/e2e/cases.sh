@@ -513,18 +513,25 @@ case_no_display() {
   expect_fatal "no display" "グラフィックスの初期化に失敗しました。"
 }
 
-# A game folder whose path holds a byte that is no UTF-8 (0xE9): data.bin in
-# it serves the assets, the animal sets' folders and tile images are found,
-# and a game starts.
+# A game folder with an odd name: a byte that is no UTF-8 (0xE9), or a
+# backslash, which is a name's own byte on this system and no separator.
+# data.bin in it serves the assets, the animal sets' folders and tile images
+# are found, and a game starts.
 case_odd_path() {
-  setup_game "odd_path_caf"$'\xe9'
+  local variant=$1 folder
+  case $variant in
+    byte) folder="odd_path_caf"$'\xe9' ;;
+    backslash) folder='odd_path_back\slash' ;;
+    *) die "no odd path $variant" ;;
+  esac
+  setup_game "$folder"
   to_game
   wait_first_pair 1
-  shot game_odd_path
-  expect_frame game_odd_path 1
+  shot "game_odd_path_$variant"
+  expect_frame "game_odd_path_$variant" 1
   send_keys Escape
   wait_exit
-  expect_status 0 "Escape in a game from a folder named with the byte 0xE9"
+  expect_status 0 "Escape in a game from the folder $folder"
 }
 
 # An archive named after a folder above the game, packed with the game's key

@@ -308,35 +308,50 @@ TEST(PathBytesTest, PathsConvertWithoutLossBothWays) {
   EXPECT_EQ(FilePathFromBytes("abc\xE9", units, 8), -1);
 }
 
-// A game folder whose name is not UTF-8: every file operation finds it and
-// what lies in it under the name it reported.
-TEST_F(FilesTest, AFolderNamedWithAByteThatIsNoUtf8) {
-  std::string folder = dir + "/caf\xE9";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  ASSERT_EQ(mkdir((folder + "/Animal").c_str(), 0700), 0);
-  std::ofstream(folder + "/x\xFF.txt", std::ios::binary) << "hello";
-  EXPECT_EQ(FileGetAttributes(u"caf\xDCE9"), 0x10);
+// A game folder with an odd name, one that is not UTF-8 or one with a
+// backslash (a byte of the name here, no separator): every file operation
+// finds it and what lies in it under the name it reported.
+TEST_F(FilesTest, AFolderWithAnOddName) {
+  // A find's pattern is the caller's path, where a backslash separates: the
+  // folder with one is searched by a pattern relative to it.
+  struct Case {
+    std::string bytes;
+    std::u16string wide;
+    bool findByFullPath;
+  } cases[] = {{"caf\xE9", u"caf\xDCE9", true}, {"back\\slash", u"back\\slash", false}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string folder = dir + "/" + c.bytes;
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/Animal").c_str(), 0700), 0);
+    std::ofstream(folder + "/x\xFF.txt", std::ios::binary) << "hello";
+    EXPECT_EQ(FileGetAttributes(c.wide.c_str()), 0x10);
+    ASSERT_EQ(FileSetCurrentDir(c.wide.c_str()), 0);
+    char16_t current[512];
+    ASSERT_EQ(FileGetCurrentDir(current, sizeof current), 0);
+    std::u16string here = std::u16string(current);
+    EXPECT_EQ(here, Wide(dir) + u"/" + c.wide);
+    char16_t full[512];
+    ASSERT_EQ(FileFullPath(u"x\xDCFF.txt", full, sizeof full), 0);
+    EXPECT_EQ(std::u16string(full), here + u"/x\xDCFF.txt");
+    // The game's own names separate with either.
+    char16_t named[512];
+    ASSERT_EQ(FileFullPath(u"Animal\\..\\x\xDCFF.txt", named, sizeof named), 0);
+    EXPECT_EQ(std::u16string(named), here + u"/x\xDCFF.txt");
+    EXPECT_EQ(FileGetAttributes(u"Animal"), 0x10);
+    uint8_t* data = nullptr;
+    int64_t size = 0;
+    ASSERT_EQ(FileLoadWhole(full, &data, &size), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(size)), "hello");
+    MemFree(data);
+    FindInfo info;
+    intptr_t find = FilePlainFindFirst((c.findByFullPath ? here + u"/x*" : u"x*").c_str(), &info);
+    ASSERT_NE(find, -1);
+    EXPECT_EQ(std::u16string(info.name), u"x\xDCFF.txt");
+    EXPECT_EQ(info.size, 5);
+    FilePlainFindClose(find);
+  }
   EXPECT_EQ(FileGetAttributes(u"caf\xFFFD"), -1);
-  ASSERT_EQ(FileSetCurrentDir(u"caf\xDCE9"), 0);
-  char16_t current[512];
-  ASSERT_EQ(FileGetCurrentDir(current, sizeof current), 0);
-  std::u16string here = std::u16string(current);
-  EXPECT_EQ(here, Wide(dir) + u"/caf\xDCE9");
-  char16_t full[512];
-  ASSERT_EQ(FileFullPath(u"x\xDCFF.txt", full, sizeof full), 0);
-  EXPECT_EQ(std::u16string(full), here + u"/x\xDCFF.txt");
-  EXPECT_EQ(FileGetAttributes(u"Animal"), 0x10);
-  uint8_t* data = nullptr;
-  int64_t size = 0;
-  ASSERT_EQ(FileLoadWhole(full, &data, &size), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(size)), "hello");
-  MemFree(data);
-  FindInfo info;
-  intptr_t find = FilePlainFindFirst((here + u"/x*").c_str(), &info);
-  ASSERT_NE(find, -1);
-  EXPECT_EQ(std::u16string(info.name), u"x\xDCFF.txt");
-  EXPECT_EQ(info.size, 5);
-  FilePlainFindClose(find);
 }
 
 TEST_F(FilesTest, FindsMatchTheLastComponent) {
