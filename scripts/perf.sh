@@ -72,7 +72,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   for run in 1 2 3; do
     dir="$work/startup$run"
     copy_stage "$dir"
-    figures=$(cd "$dir" && XDG_RUNTIME_DIR="$dir/run" "$work/zumbelo-startup-time" Zumbelo 5 600 \
+    figures=$(cd "$dir" && ZUMBELO_LOCK_DIR="$dir/run" "$work/zumbelo-startup-time" Zumbelo 5 600 \
       "$title_colour" 15 ./zumbelo 2>err.txt)
     set -- $figures
     if [ $# -eq 2 ] && [ "$1" != "-1" ] && [ "$2" != "-1" ]; then
@@ -88,11 +88,11 @@ if [ "${1:-}" = "--inside-x" ]; then
   dir="$work/frames"
   copy_stage "$dir"
   cp "$work/zumbelo-frame-times" "$dir/"
-  (cd "$dir" && XDG_RUNTIME_DIR="$dir/run" timeout 150 ./zumbelo-frame-times 200 >"$work/frames.tsv" \
+  (cd "$dir" && ZUMBELO_LOCK_DIR="$dir/run" timeout 150 ./zumbelo-frame-times 200 >"$work/frames.tsv" \
     2>"$work/frames.err")
   # The same frames one straight after another, for comparison.
   rm -f "$dir/save.dat"
-  (cd "$dir" && XDG_RUNTIME_DIR="$dir/run" timeout 120 ./zumbelo-frame-times 200 back-to-back \
+  (cd "$dir" && ZUMBELO_LOCK_DIR="$dir/run" timeout 120 ./zumbelo-frame-times 200 back-to-back \
     >"$work/frames-back-to-back.tsv" 2>>"$work/frames.err")
 
   # Peak memory of the real program: the title, a game of Hard with Down held
@@ -101,10 +101,10 @@ if [ "${1:-}" = "--inside-x" ]; then
   dir="$work/memory"
   copy_stage "$dir"
   if [ -x /usr/bin/time ]; then
-    (cd "$dir" && exec env XDG_RUNTIME_DIR="$dir/run" /usr/bin/time -v -o "$work/memory-game.txt" \
+    (cd "$dir" && exec env ZUMBELO_LOCK_DIR="$dir/run" /usr/bin/time -v -o "$work/memory-game.txt" \
       ./zumbelo >out.txt 2>err.txt) &
   else
-    (cd "$dir" && exec env XDG_RUNTIME_DIR="$dir/run" ./zumbelo >out.txt 2>err.txt) &
+    (cd "$dir" && exec env ZUMBELO_LOCK_DIR="$dir/run" ./zumbelo >out.txt 2>err.txt) &
   fi
   pid=$!
   if [ -n "$(wait_title "$pid" 15)" ]; then

@@ -1,9 +1,11 @@
 // Test hooks of the SDL backend: read back what was drawn, see which
-// renderer and font face are in use, count text rasterisations, and get the
-// program icon's pixels. The game never calls these.
+// renderer and font face are in use, count text rasterisations, get the
+// program icon's pixels, and open the one-copy lock's file in folders of the
+// test's choosing. The game never calls these.
 #pragma once
 
 #include <stdint.h>
+#include <sys/types.h>
 
 // Reads a rectangle of the back buffer (output pixels; at window scale 1.0
 // the same as back-buffer pixels) as 0xAARRGGBB values, row by row. Read
@@ -31,3 +33,10 @@ int SdlScreenTexturesLeft(void);
 int SdlTextsOnPage(void);
 // The mixer channel a sound handle plays on, or -1.
 int SdlSoundChannel(int sound);
+// The one-copy lock's file name, opened in the first usable of two folders:
+// runtime, used as it is, then temp, made with mode 0700 when missing
+// (either may be null). A folder and a lock file are usable when they are
+// user's own, writable by no one else and not symbolic links; the file is
+// made with mode 0600 when missing. The descriptor, not locked yet, or -1.
+// The game's start passes /run/user/<uid> and /tmp/zumbelo-<uid>.
+int SdlOpenLockFile(uid_t user, const char* runtime, const char* temp, const char* name);

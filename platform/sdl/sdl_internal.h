@@ -35,6 +35,12 @@ char16_t* SdlCopyPath(const char16_t* path);
 // and leaves no handle). The job's discard runs when no handle can be had.
 int SdlSubmitLoad(int kind, AsyncJob job);
 
+// The one-copy lock (instance_lock.cpp), taken at the start for a caption:
+// 0 when this is the only running copy (or no lock can be had at all), -1
+// when another copy holds it. Released at the end.
+int SdlAcquireInstanceLock(const std::string& caption);
+void SdlReleaseInstanceLock(void);
+
 // Handles every queued window event: quit and close, focus, keys.
 void SdlProcessEvents(void);
 

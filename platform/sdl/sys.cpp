@@ -1,15 +1,12 @@
 // The window and the library's life: screen mode, caption, icon and scale
-// set before or after the start, SysStart and SysEnd (single-instance lock,
-// SDL, renderer, mixer, fonts, file layer), the event pump, the API lock, the
-// error box, sleeping and the clocks.
+// set before or after the start, SysStart and SysEnd (the one-copy lock of
+// instance_lock.cpp, SDL, renderer, mixer, fonts, file layer), the event
+// pump, the API lock, the error box, sleeping and the clocks.
 #include <SDL_ttf.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,82 +40,6 @@ int iconWanted = 0;
 int iconResource = 0;
 float scaleX = 1.0f, scaleY = 1.0f;
 int appliedWidth = 0, appliedHeight = 0;
-int instanceFd = -1;
-
-// ---------------------------------------------------------------------------
-// Single instance: an advisory lock on a file named after the caption. The
-// lock belongs to the open file, so it goes with the process however it ends.
-// The file lives in the user's runtime folder; without a usable one, in a
-// folder of the user's own in the temporary folder, never in the shared
-// folder itself, where another user could make the file first and hold it.
-// ---------------------------------------------------------------------------
-
-std::string LockFileName(void) {
-  std::string name;
-  for (unsigned char c : caption) {
-    int plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                c == '_' || c == '.' || c >= 0x80;
-    name += plain ? char(c) : '_';
-  }
-  if (name.empty() || name[0] == '.') name = "_" + name;
-  return name;
-}
-
-int OpenLockFile(int folder, const std::string& path) {
-  return openat(folder, path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-// The user's own folder zumbelo-<uid> in the temporary folder, made with
-// mode 0700 when it is not there: an open descriptor, or -1 when it is not
-// to be trusted (a symbolic link, another user's, writable by others).
-int OpenPrivateFolder(void) {
-  const char* tmp = getenv("TMPDIR");
-  std::string path =
-      std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zumbelo-" + std::to_string(geteuid());
-  mkdir(path.c_str(), 0700);
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// 0 when this is the only running copy (or the lock cannot be made at all),
-// -1 when another copy holds the lock.
-int AcquireInstanceLock(void) {
-  std::string name = LockFileName() + ".lock";
-  int fd = -1;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') fd = OpenLockFile(AT_FDCWD, std::string(runtime) + "/" + name);
-  if (fd < 0) {
-    int folder = OpenPrivateFolder();
-    if (folder >= 0) {
-      fd = OpenLockFile(folder, name);
-      close(folder);
-    }
-  }
-  // A lock file that cannot be made (a folder that is not to be trusted, a
-  // symbolic link in the file's place, nowhere to write) must not keep the
-  // game from starting: it then runs without one.
-  if (fd < 0) return 0;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int refused = errno == EWOULDBLOCK;
-    close(fd);
-    return refused ? -1 : 0;
-  }
-  instanceFd = fd;
-  return 0;
-}
-
-void ReleaseInstanceLock(void) {
-  if (instanceFd < 0) return;
-  flock(instanceFd, LOCK_UN);
-  close(instanceFd);
-  instanceFd = -1;
-}
 
 // ---------------------------------------------------------------------------
 // Window
@@ -198,7 +119,7 @@ void TearDown(void) {
   CloseWindow();
   if (TTF_WasInit()) TTF_Quit();
   SDL_Quit();
-  ReleaseInstanceLock();
+  SdlReleaseInstanceLock();
   Sdl.started = 0;
   Sdl.headlessVideo = 0;
 }
@@ -321,7 +242,7 @@ int SysStart(void) {
     return 0;
   }
   CharInitCodes();
-  if (!DisplayWanted() || AcquireInstanceLock() != 0) {
+  if (!DisplayWanted() || SdlAcquireInstanceLock(caption) != 0) {
     SysApiUnlock();
     return -1;
   }

@@ -261,20 +261,25 @@ case_escape() {
 }
 
 # Closing the window ends the program with status 0; a second copy started
-# meanwhile reports and ends with 255 while the first runs on.
+# meanwhile reports and ends with 255 while the first runs on. The two
+# copies take the lock in its real place, whatever runtime and temporary
+# folders their environments name.
 case_window_close() {
+  claim_lock_place
   setup_game window_close
-  launch
+  mkdir -p "$GAME_DIR/tmp"
+  first_copy() { start_in_lock_place "$GAME_DIR/run" "$GAME_DIR/tmp"; }
+  launch first_copy
   local first_pid=$GAME_PID first_win=$GAME_WIN first_dir=$GAME_DIR
-  # A second copy from a copy of its own, sharing the lock's folder.
+  # A second copy from a copy of its own: no runtime folder named, and a
+  # temporary folder of its own.
   setup_game second_copy
-  (cd "$GAME_DIR" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$first_dir/run" \
-    ./zumbelo >out.txt 2>err.txt) &
-  GAME_PID=$!
+  mkdir -p "$GAME_DIR/tmp"
+  start_in_lock_place - "$GAME_DIR/tmp"
   GAME_WIN=$first_win
   wait_exit
   expect_status 255 "the second copy"
-  expect_report "グラフィックスの初期化に失敗しました。"
+  expect_report "ソフトが二重起動されている可能性があります。"
   GAME_DIR=$first_dir GAME_PID=$first_pid GAME_WIN=$first_win
   running || die "the first copy ended with the second"
   press Return
@@ -428,7 +433,7 @@ as_player() {
     cp "${XAUTHORITY:-$HOME/.Xauthority}" "$GAME_DIR/run/Xauthority"
     chown nobody "$GAME_DIR/run/Xauthority"
     (cd "$GAME_DIR" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
-      env HOME="$GAME_DIR" XAUTHORITY="$GAME_DIR/run/Xauthority" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$GAME_DIR/run" \
+      env HOME="$GAME_DIR" XAUTHORITY="$GAME_DIR/run/Xauthority" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZUMBELO_LOCK_DIR="$GAME_DIR/run" \
       ./zumbelo >out.txt 2>err.txt) &
     GAME_PID=$!
   else
@@ -508,7 +513,7 @@ case_save_fifo() {
 case_no_display() {
   setup_game no_display
   (cd "$GAME_DIR" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-    XDG_RUNTIME_DIR="$GAME_DIR/run" ./zumbelo >out.txt 2>err.txt) &
+    ZUMBELO_LOCK_DIR="$GAME_DIR/run" ./zumbelo >out.txt 2>err.txt) &
   GAME_PID=$!
   expect_fatal "no display" "グラフィックスの初期化に失敗しました。"
 }
@@ -563,43 +568,54 @@ case_stranger_archive() {
   rm -f "$above.bin"
 }
 
-# Without a runtime folder the single-instance lock lives in a folder of the
-# user's own in the temporary folder, not in the temporary folder itself,
-# where a lock file of the game's name made and held by someone else kept it
-# from starting. A folder of the user's own taken first (a symbolic link to
-# elsewhere, or another user's folder) is passed over: the game still
-# starts, and leaves nothing there.
+# The one-copy lock's real place taken first by someone else: the
+# temporary place /tmp/zumbelo-<uid> a symbolic link to elsewhere (link) or
+# another user's folder (other_user); or a lock file of another user's, held,
+# in it and in the folder that XDG_RUNTIME_DIR names, which anyone may write
+# (others_file). None of them is used, so no one else can keep the game from
+# starting: it starts, leaves nothing of its own there, and takes no lock
+# in the runtime or temporary folder its environment names either.
 case_lock_folder_taken() {
   local variant=$1
+  claim_lock_place
+  [ "$LOCK_PLACE" = "/tmp/zumbelo-$(id -u)" ] || {
+    note "the runtime folder $LOCK_PLACE takes the lock: nothing to test"
+    exit 77
+  }
   setup_game "lock_folder_$variant"
-  local tmp="$GAME_DIR/tmp" own elsewhere="$GAME_DIR/elsewhere"
-  own="$tmp/zumbelo-$(id -u)"
-  mkdir -p "$tmp" "$elsewhere"
-  # Held by this shell for as long as the case runs.
-  exec 9>"$tmp/Zumbelo-$(id -u).lock"
-  flock -n 9 || die "cannot hold the stray lock file"
+  local shared="$GAME_DIR/shared" tmp="$GAME_DIR/tmp" elsewhere="$GAME_DIR/elsewhere"
+  mkdir -p "$shared" "$tmp" "$elsewhere"
+  chmod 1777 "$shared"
   case $variant in
-    link) ln -s "$elsewhere" "$own" ;;
-    other_user)
+    link) ln -s "$elsewhere" "$LOCK_PLACE" ;;
+    other_user | others_file)
       [ "$(id -u)" = 0 ] || {
-        note "only root gives a folder away: nothing to test"
+        note "only root gives a folder or file away: nothing to test"
         exit 77
       }
-      mkdir "$own"
-      chown nobody "$own"
+      ;;&
+    other_user)
+      mkdir "$LOCK_PLACE"
+      chown nobody "$LOCK_PLACE"
+      ;;
+    others_file)
+      mkdir -m 700 "$LOCK_PLACE"
+      # Held by this shell for as long as the case runs.
+      exec 8>"$shared/Zumbelo.lock" 9>"$LOCK_PLACE/Zumbelo.lock"
+      chown nobody "$shared/Zumbelo.lock" "$LOCK_PLACE/Zumbelo.lock"
+      flock -n 8 && flock -n 9 || die "cannot hold the stranger's lock files"
       ;;
   esac
-  start_without_runtime_folder() {
-    (cd "$GAME_DIR" && exec env -u XDG_RUNTIME_DIR TMPDIR="$tmp" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-      ./zumbelo >out.txt 2>err.txt) &
-    GAME_PID=$!
-  }
-  launch start_without_runtime_folder
+  start_in_taken_place() { start_in_lock_place "$GAME_DIR/shared" "$GAME_DIR/tmp"; }
+  launch start_in_taken_place
   send_keys Escape
   wait_exit
   expect_status 0 "Escape on the title"
   [ -z "$(ls -A "$elsewhere")" ] || fail "the lock was made through the link"
-  [ -L "$own" ] || [ -z "$(ls -A "$own")" ] || fail "the lock was made in another user's folder"
+  [ -z "$(ls -A "$tmp")" ] || fail "the lock was made in TMPDIR"
+  [ -z "$(find "$shared" -mindepth 1 ! -user nobody)" ] || fail "the lock was made in XDG_RUNTIME_DIR"
+  [ -L "$LOCK_PLACE" ] || [ -z "$(find "$LOCK_PLACE" -mindepth 1 ! -user nobody)" ] ||
+    fail "the lock was made in another user's folder"
 }
 
 # Animal/list.txt damaged: code 0 missing, 1 no byte-order mark, 2 no line

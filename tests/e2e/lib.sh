@@ -43,8 +43,9 @@ die() {
 # A fresh copy of the staged game under E2E_WORK/<name>. The archive the build
 # staged is used; a stage without one gets an empty data.bin (the game only
 # checks that it is there, and the plain files then serve every asset). The
-# single-instance lock lives in the copy, so runs of other programs on this
-# machine never meet ours.
+# one-copy lock lives in the copy (moved there with ZUMBELO_LOCK_DIR, the
+# program's variable for tests), so that runs of other programs on this
+# machine never meet ours; the cases of the lock's real place say so.
 setup_game() {
   local name=$1
   GAME_DIR="$E2E_WORK/$name"
@@ -79,9 +80,51 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # device, stdout and stderr kept in the copy.
 start_game() {
   GAME_STATUS=""
-  (cd "$GAME_DIR" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$GAME_DIR/run" \
+  (cd "$GAME_DIR" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZUMBELO_LOCK_DIR="$GAME_DIR/run" \
     ./zumbelo >out.txt 2>err.txt) &
   GAME_PID=$!
+}
+
+# Starts the program in the copy with the one-copy lock in its real place
+# (no ZUMBELO_LOCK_DIR), under the runtime and temporary folders given:
+# start_in_lock_place <XDG_RUNTIME_DIR or -> <TMPDIR>, - leaving it unset.
+start_in_lock_place() {
+  local settings=(-u ZUMBELO_LOCK_DIR)
+  if [ "$1" = - ]; then settings+=(-u XDG_RUNTIME_DIR); else settings+=("XDG_RUNTIME_DIR=$1"); fi
+  (cd "$GAME_DIR" && exec env "${settings[@]}" TMPDIR="$2" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    ./zumbelo >out.txt 2>err.txt) &
+  GAME_PID=$!
+}
+
+# The one-copy lock's real place, for the cases that use it (the e2e cases
+# run one at a time): LOCK_PLACE is the user's runtime folder /run/user/<uid>
+# when it is the user's own and writable by no one else, else
+# /tmp/zumbelo-<uid>. The latter is the case's while it runs: one that was
+# there before is moved aside, and what the case made is removed and the
+# old one put back when the case ends.
+LOCK_PLACE=""
+LOCK_ASIDE=""
+claim_lock_place() {
+  local uid run
+  uid=$(id -u)
+  run=/run/user/$uid
+  if [ -d "$run" ] && [ ! -L "$run" ] && [ "$(stat -c %u "$run")" = "$uid" ] &&
+    [ $((0$(stat -c %a "$run") & 022)) = 0 ]; then
+    LOCK_PLACE=$run
+    return 0
+  fi
+  LOCK_PLACE=/tmp/zumbelo-$uid
+  if [ -e "$LOCK_PLACE" ] || [ -L "$LOCK_PLACE" ]; then
+    LOCK_ASIDE=$(mktemp -u "$LOCK_PLACE.e2e-XXXXXX")
+    mv "$LOCK_PLACE" "$LOCK_ASIDE" || die "cannot move $LOCK_PLACE aside"
+  fi
+  trap release_lock_place EXIT
+}
+release_lock_place() {
+  stop_game
+  rm -rf "$LOCK_PLACE"
+  [ -n "$LOCK_ASIDE" ] && mv "$LOCK_ASIDE" "$LOCK_PLACE"
+  LOCK_ASIDE=""
 }
 
 running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }

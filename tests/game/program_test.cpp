@@ -50,7 +50,7 @@ Outcome RunProgram(const std::string& program, const std::string& folder, const 
     if (chdir(folder.c_str()) != 0) _exit(100);
     videoDriver ? setenv("SDL_VIDEODRIVER", videoDriver, 1) : unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("ZUMBELO_LOCK_DIR", folder.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     alarm(60);  // never hang the suite

@@ -1,8 +1,9 @@
 // The SDL layer's start, end and window: one running copy per caption (the
-// second copy, another process, is refused while the first runs), starting
-// again after an end, a failed start, the sticky quit of the pump, the
-// window scale over a fixed back buffer, the caption, the keyboard's key
-// codes and latch, the clocks, and the error text on standard error.
+// second copy, another process, is refused while the first runs) and the
+// places its lock file may live in, starting again after an end, a failed
+// start, the sticky quit of the pump, the window scale over a fixed back
+// buffer, the caption, the keyboard's key codes and latch, the clocks, and
+// the error text on standard error.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -147,63 +148,134 @@ TEST(SdlSys, AStartWithoutAUsableDisplayFails) {
 
 TEST(SdlSys, TheLockFileIsPrivateAndNamedAfterTheCaption) {
   std::string caption = "zumbelo-lockfile-" + std::to_string(getpid());
-  char pattern[] = "/tmp/zumbelo-lockplace-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string dir = pattern, saved = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  const char* folder = getenv("ZUMBELO_LOCK_DIR");
+  ASSERT_NE(folder, nullptr);
   SysSetWindowCaption(Wide(caption).c_str());
-  // In the user's runtime folder.
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   ASSERT_EQ(SysStart(), 0) << SDL_GetError();
   struct stat info;
-  ASSERT_EQ(lstat((dir + "/" + caption + ".lock").c_str(), &info), 0);
+  ASSERT_EQ(lstat((std::string(folder) + "/" + caption + ".lock").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   SysEnd();
-  // Without a usable one (unset, or a folder that is not there), in a folder
-  // of the user's own, made private, in the temporary folder.
-  std::string own = dir + "/zumbelo-" + std::to_string(geteuid());
-  std::string fallback = own + "/" + caption + ".lock";
-  setenv("TMPDIR", dir.c_str(), 1);
-  for (const char* runtime : {static_cast<const char*>(nullptr), "/no/such/folder"}) {
-    runtime ? setenv("XDG_RUNTIME_DIR", runtime, 1) : unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_EQ(SysStart(), 0) << SDL_GetError();
-    ASSERT_EQ(lstat(own.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(lstat(fallback.c_str(), &info), 0);
-    SysEnd();
+}
+
+// Where the lock file goes: the runtime folder when it and the file in it
+// are the user's own, else the temporary folder (made private when
+// missing), else nowhere. A symbolic link is never followed, and a folder or
+// file that another user has, or could have written, is never used.
+TEST(SdlSys, TheLockFileGoesToTheFirstPlaceThatIsTheUsersOwn) {
+  using Make = void (*)(const std::string& folder, const std::string& elsewhere);
+  const Make missing = [](const std::string&, const std::string&) {};
+  const Make own = [](const std::string& folder, const std::string&) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  };
+  const Make groupWritable = [](const std::string& folder, const std::string&) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0770), 0);
+  };
+  const Make openToAll = [](const std::string& folder, const std::string&) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+  };
+  const Make link = [](const std::string& folder, const std::string& elsewhere) {
+    ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+  };
+  const Make anotherUsers = [](const std::string& folder, const std::string&) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  };
+  const Make anotherUsersFile = [](const std::string& folder, const std::string&) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string file = folder + "/Zumbelo.lock";
+    close(open(file.c_str(), O_WRONLY | O_CREAT, 0600));
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  };
+  const Make fileWritableByOthers = [](const std::string& folder, const std::string&) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string file = folder + "/Zumbelo.lock";
+    close(open(file.c_str(), O_WRONLY | O_CREAT, 0600));
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+  };
+  const Make fileLink = [](const std::string& folder, const std::string& elsewhere) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((elsewhere + "/target").c_str(), (folder + "/Zumbelo.lock").c_str()), 0);
+  };
+  enum Place { Runtime, Temp, Nowhere };
+  struct Case {
+    const char* what;
+    Make runtime, temp;
+    Place place;
+    bool needsRoot;  // only root gives folders and files away
+  } cases[] = {
+      {"the runtime folder", own, missing, Runtime, false},
+      {"no runtime folder", missing, missing, Temp, false},
+      {"a runtime folder the group may write", groupWritable, missing, Temp, false},
+      {"a runtime folder open to all", openToAll, missing, Temp, false},
+      {"a runtime folder that is a link", link, missing, Temp, false},
+      {"another user's runtime folder", anotherUsers, missing, Temp, true},
+      {"another user's lock file in the runtime folder", anotherUsersFile, missing, Temp, true},
+      {"a lock file others may write in the runtime folder", fileWritableByOthers, missing, Temp, false},
+      {"a link in the lock file's place in the runtime folder", fileLink, missing, Temp, false},
+      {"a temporary folder of the user's own", missing, own, Temp, false},
+      {"a temporary folder open to all", missing, openToAll, Nowhere, false},
+      {"a temporary folder that is a link", missing, link, Nowhere, false},
+      {"another user's temporary folder", missing, anotherUsers, Nowhere, true},
+      {"a link in the lock file's place in the temporary folder", missing, fileLink, Nowhere, false},
+  };
+  char pattern[] = "/tmp/zumbelo-lockplace-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern, runtime = dir + "/run", temp = dir + "/tmp",
+                    elsewhere = dir + "/elsewhere";
+  for (const Case& c : cases) {
+    if (c.needsRoot && geteuid() != 0) continue;
+    for (const std::string& folder : {runtime, temp, elsewhere}) std::filesystem::remove_all(folder);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    c.runtime(runtime, elsewhere);
+    c.temp(temp, elsewhere);
+    int fd = SdlOpenLockFile(geteuid(), runtime.c_str(), temp.c_str(), "Zumbelo.lock");
+    if (c.place == Nowhere) {
+      EXPECT_EQ(fd, -1) << c.what;
+    } else {
+      std::string expected = (c.place == Runtime ? runtime : temp) + "/Zumbelo.lock";
+      struct stat opened, there;
+      ASSERT_EQ(fstat(fd, &opened), 0) << c.what;
+      ASSERT_EQ(lstat(expected.c_str(), &there), 0) << c.what;
+      EXPECT_EQ(opened.st_ino, there.st_ino) << c.what;
+      EXPECT_EQ(opened.st_mode & 0777, 0600u) << c.what;
+      close(fd);
+    }
+    struct stat made;
+    if (c.temp == missing && c.place == Temp) {
+      ASSERT_EQ(lstat(temp.c_str(), &made), 0) << c.what;
+      EXPECT_EQ(made.st_mode & 0777, 0700u) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.what;
   }
-  // A symbolic link in the lock file's place is not followed.
-  unlink(fallback.c_str());
-  ASSERT_EQ(symlink((dir + "/target").c_str(), fallback.c_str()), 0);
-  EXPECT_EQ(SysStart(), 0);
-  SysEnd();
-  EXPECT_NE(access((dir + "/target").c_str(), F_OK), 0);
-  unsetenv("TMPDIR");
-  if (!saved.empty()) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   std::filesystem::remove_all(dir);
 }
 
-// The folder of the user's own is used only when it is a folder, not a
-// link, owned by the user and writable by no one else. Another one is
-// passed over: the game then starts without a lock (so no other user can
-// keep it from starting) and leaves nothing in that folder.
+// The tests' folder for the lock (the program's own variable) gets the same
+// checks: a link, a folder open to all or another user's is passed over, and
+// the game then starts without a lock (so no other user can keep it from
+// starting) and leaves nothing in that folder.
 TEST(SdlSys, ALockFolderThatIsNotTheUsersOwnIsPassedOver) {
   std::u16string caption = UniqueCaption("lockfolder");
   char pattern[] = "/tmp/zumbelo-lockfolder-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern, own = dir + "/zumbelo-" + std::to_string(geteuid());
-  const std::string elsewhere = dir + "/elsewhere";
-  std::string saved = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", dir.c_str(), 1);
+  const std::string dir = pattern, own = dir + "/locks", elsewhere = dir + "/elsewhere";
+  const char* before = getenv("ZUMBELO_LOCK_DIR");
+  ASSERT_NE(before, nullptr);
+  const std::string saved = before;
+  setenv("ZUMBELO_LOCK_DIR", own.c_str(), 1);
   struct Case {
     const char* what;
     void (*make)(const std::string& own, const std::string& elsewhere);
     bool used;
     bool needsRoot;
   } cases[] = {
-      {"the user's own", [](const std::string&, const std::string&) {}, true, false},
+      {"the user's own",
+       [](const std::string& own, const std::string&) { ASSERT_EQ(mkdir(own.c_str(), 0700), 0); }, true,
+       false},
       {"a symbolic link to a folder",
        [](const std::string& own, const std::string& elsewhere) {
          ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
@@ -239,8 +311,7 @@ TEST(SdlSys, ALockFolderThatIsNotTheUsersOwnIsPassedOver) {
       EXPECT_TRUE(std::filesystem::is_empty(own)) << c.what;
     }
   }
-  unsetenv("TMPDIR");
-  if (!saved.empty()) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  setenv("ZUMBELO_LOCK_DIR", saved.c_str(), 1);
   std::filesystem::remove_all(dir);
 }
 

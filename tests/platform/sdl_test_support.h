@@ -76,15 +76,16 @@ inline std::string MakeWav(int rate, double seconds, double frequency) {
   return wav;
 }
 
-// The lock files of this process's starts go to a folder of its own, removed
-// when the tests end.
+// The one-copy lock files of this process's starts go to a folder of its
+// own (moved there with the program's variable for tests), removed when the
+// tests end.
 class LockFolder : public ::testing::Environment {
  public:
   void SetUp() override {
     char pattern[] = "/tmp/zumbelo-locks-XXXXXX";
     if (mkdtemp(pattern)) {
       folder = pattern;
-      setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+      setenv("ZUMBELO_LOCK_DIR", folder.c_str(), 1);
     }
   }
   void TearDown() override {
