@@ -1,9 +1,9 @@
 // zumbelo-archive list and extract: the listing of every entry with its
 // sizes and coding, an extracted tree equal to what was packed (double-byte
 // names and empty directories included), and the failures a user meets:
-// another key, a file that is no archive, a missing file, a path too long,
-// an archive whose names would leave the folder, and links or FIFOs already
-// in the folder extracted into.
+// another key or one code page 932 cannot hold, a file that is no archive,
+// a missing file, a path too long, an archive whose names would leave the
+// folder, and links or FIFOs already in the folder extracted into.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -139,6 +139,10 @@ TEST_F(ListExtract, FailuresSayWhyAndEndWithStatusOne) {
       {"list " + longPath + " --key 'tool key'", "cannot read '" + longPath + "': path too long"},
       {"extract " + archive + " " + (root / "x").string(), "wrong key"},
       {"extract " + archive + " " + (root / "x").string() + " --key 'tool\x82'", "the key is not UTF-8 text"},
+      // Dropping the euro signs would leave the key "tool", or the empty one.
+      {"list " + archive + " --key 'tool\xe2\x82\xac'", "the key holds a character that code page 932 lacks"},
+      {"extract " + archive + " " + (root / "x").string() + " --key '\xe2\x82\xac\xe2\x82\xac'",
+       "the key holds a character that code page 932 lacks"},
   };
   std::string out;
   for (const Case& c : cases) {

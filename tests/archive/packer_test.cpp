@@ -134,6 +134,13 @@ TEST_F(Packer, ErrorsLeaveNoHalfWrittenArchive) {
   EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), {}), 1)
       << "no temporary file is left";
   fs::remove(root / "data/bad\xf0\x9f\x98\x80.txt");
+  // A key that would lose a character (code page 932 has no euro sign).
+  EXPECT_EQ(
+      RunPacker("pack " + (root / "data").string() + " " + archive.string() + " --key 'pass\xe2\x82\xacword'",
+                &out),
+      1);
+  EXPECT_NE(out.find("the key holds a character that code page 932 lacks"), std::string::npos) << out;
+  EXPECT_TRUE(Load(archive) == before);
   EXPECT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "nowhere/data.bin").string(), &out),
             1);
   EXPECT_NE(out.find("cannot write"), std::string::npos) << out;

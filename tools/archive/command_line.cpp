@@ -42,6 +42,15 @@ int TakeKeyText(const char* keyText) {
     fprintf(stderr, "zumbelo-archive: the key is not UTF-8 text\n");
     return -1;
   }
+  // The setting drops what code page 932 lacks, so such a key would be
+  // taken, without a word, for another (for the empty one when it holds
+  // nothing else). A UTF-16 unit takes at most two bytes there.
+  std::vector<char> narrow(key.size() * 2 + 2);
+  if (StrConvertWhole(key.c_str(), -1, WideEncoding, narrow.data(), (int64_t)narrow.size(), EncodingCp932) <
+      0) {
+    fprintf(stderr, "zumbelo-archive: the key holds a character that code page 932 lacks\n");
+    return -1;
+  }
   SetArchiveKeyString(key.c_str());
   return 0;
 }

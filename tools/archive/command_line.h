@@ -20,7 +20,8 @@ int Utf8ToWide(const std::string& text, std::u16string* wide);
 
 // Stores the key string (UTF-8) as the archive setting, with the same
 // conversion to code page 932 and the same cut as the game's own setting.
-// 0, or -1 (reported) when it is not UTF-8.
+// 0, or -1 (reported) when it is not UTF-8 or holds a character that code
+// page 932 lacks.
 int TakeKeyText(const char* keyText);
 
 // A path argument in the UTF-16 form the archive layer opens: the platform's

@@ -5,7 +5,8 @@
 //
 // The folder's contents become the archive's root. The key string is the
 // game's own unless --key gives another; it is turned into code page 932
-// and cut to 63 bytes exactly as the game does with its setting. Files
+// and cut to 63 bytes exactly as the game does with its setting (a key that
+// is not UTF-8 or holds a character code page 932 lacks is refused). Files
 // ending in .png or .mp3 are stored as they are (they are compressed
 // already); every other file is coded where that makes it smaller.
 // Symbolic links inside the folder are not followed: one is refused, so no
