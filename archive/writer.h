@@ -73,6 +73,8 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
 // Builds the archive and writes it to path (a file-system path). It is
 // written to a temporary file in the same folder, created with the mode
 // 0666 less the process's umask as any new file is, flushed to disk and
-// then renamed over path, so path never holds a half-written archive.
+// then renamed over path, so path never holds a half-written archive. A
+// step of that which fails answers WriterWriteFailed with errno at the
+// reason the system gave.
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
                      const char* path, WriterFault* fault);

@@ -141,9 +141,6 @@ TEST_F(Packer, ErrorsLeaveNoHalfWrittenArchive) {
       1);
   EXPECT_NE(out.find("the key holds a character that code page 932 lacks"), std::string::npos) << out;
   EXPECT_TRUE(Load(archive) == before);
-  EXPECT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "nowhere/data.bin").string(), &out),
-            1);
-  EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
   EXPECT_EQ(RunPacker("pack " + (root / "data").string(), &out), 2);
   EXPECT_NE(out.find("usage"), std::string::npos) << out;
 }
@@ -214,6 +211,36 @@ TEST_F(Packer, MemoryThatRunsShortEndsWithAMessage) {
                       "ulimit -v 400000; "),
             1);
   EXPECT_NE(out.find("out of memory"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(root / "data.bin"));
+}
+
+// A write that fails says why, as the system gives it.
+TEST_F(Packer, AnArchiveThatCannotBeWrittenSaysWhy) {
+  std::string data = (root / "data").string();
+  fs::create_directories(root / "in-the-way.bin");
+  fs::create_directories(root / "locked");
+  fs::permissions(root / "locked", fs::perms(0555));
+  ASSERT_EQ(chmod(root.c_str(), 0711), 0);  // nobody passes through
+  // As nobody when the tests run as root, who writes past permission bits.
+  std::string player = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  struct Case {
+    fs::path archive;
+    std::string prefix;
+    const char* why;
+  } cases[] = {
+      {root / "nowhere/data.bin", "", "No such file or directory"},
+      {root / "in-the-way.bin", "", "Is a directory"},
+      {root / "locked/data.bin", player, "Permission denied"},
+      // A file size limit stands for a full disk (the signal it would raise
+      // is ignored).
+      {root / "data.bin", "trap '' XFSZ; ulimit -f 0; ", "File too large"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunPacker("pack " + data + " " + c.archive.string(), &out, c.prefix), 1) << c.why;
+    std::string says = "zumbelo-archive: cannot write '" + c.archive.string() + "': " + c.why + "\n";
+    EXPECT_NE(out.find(says), std::string::npos) << says << " in " << out;
+  }
   EXPECT_FALSE(fs::exists(root / "data.bin"));
 }
 

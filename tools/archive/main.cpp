@@ -13,9 +13,9 @@
 // link can pull in files from elsewhere or lead the walk round a loop. Any
 // error (a folder or file that cannot be read, a link, a name that is not
 // UTF-8, holds a backslash, clashes with another or cannot be held by code
-// page 932, memory that runs short, a failed write) is reported and ends the
-// program with status 1, and the archive path is never left holding a
-// half-written archive. The archive is created as any new file is, with the
+// page 932, memory that runs short, a failed write, with the system's
+// reason) is reported and ends the program with status 1, and the archive
+// path is never left holding a half-written archive. The archive is created as any new file is, with the
 // mode 0666 less the umask.
 #include <dirent.h>
 #include <errno.h>
@@ -214,6 +214,10 @@ int Pack(int argc, char** argv) {
   WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB, 0};
   WriterFault fault;
   int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &fault);
+  if (result == WriterWriteFailed) {
+    fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", archive.c_str(), strerror(errno));
+    return 1;
+  }
   if (result == WriterDuplicate && fault.entry >= 0 && fault.otherEntry >= 0) {
     fprintf(
         stderr,
