@@ -64,7 +64,8 @@ struct SearchName {
 enum ArchiveOpenResult {
   ArchiveOpened = 0,
   // The file cannot be opened or read, its path is longer than Archive.path
-  // holds, or the record is open already.
+  // holds, or the record is open already. When the system refused the open
+  // or a read, errno holds its reason.
   ArchiveCannotRead = -1,
   ArchiveNotAnArchive = -2,  // fewer than 4 bytes, or another magic or version
   // The archive is enciphered and its table block, deciphered with this key,

@@ -48,30 +48,30 @@ int HuffmanExactly(const uint8_t* src, uint64_t h, uint8_t* dst, uint64_t expect
   return HuffmanDecode(src, h, dst, expected, &got) == 0 && got == expected ? 0 : -1;
 }
 
-// Decodes the LZ stream at src (l bytes) into a new buffer of exactly size
-// bytes; null when it declares another size or fails.
-uint8_t* LzExactly(const uint8_t* src, uint64_t l, uint64_t size) {
-  if (!LzDeclares(src, l, size)) return nullptr;
-  uint8_t* out = (uint8_t*)MemAlloc(size);
-  if (out == nullptr) return nullptr;
+// Decodes the LZ stream at src (l bytes) into a new buffer *out of exactly
+// size bytes: 0, or -1 when it declares another size or fails, or
+// EntryStreamNoMemory (*out null either way).
+int LzExactly(const uint8_t* src, uint64_t l, uint64_t size, uint8_t** out) {
+  *out = nullptr;
+  if (!LzDeclares(src, l, size)) return -1;
+  uint8_t* buffer = (uint8_t*)MemAlloc(size);
+  if (buffer == nullptr) return EntryStreamNoMemory;
   uint32_t made = 0;
-  if (LzDecode(src, l, out, size, &made) != 0 || made != size) {
-    MemFree(out);
-    return nullptr;
+  if (LzDecode(src, l, buffer, size, &made) != 0 || made != size) {
+    MemFree(buffer);
+    return -1;
   }
-  return out;
+  *out = buffer;
+  return 0;
 }
 
 // Decodes a coded entry from its stored run at run, deciphered. With
 // middleInRun 0 the run holds only the Huffman stream and a part-coded
 // target's middle is read from the archive file into place. Sets decoded;
-// 0 or -1 (nothing kept).
+// 0, or -1 or EntryStreamNoMemory (nothing kept).
 int DecodeRun(EntryStream* stream, const uint8_t* run, int middleInRun) {
   uint64_t size = stream->size, lz = stream->lzSize, huffman = stream->huffmanSize;
-  if (huffman == NotCoded) {
-    stream->decoded = LzExactly(run, lz, size);
-    return stream->decoded != nullptr ? 0 : -1;
-  }
+  if (huffman == NotCoded) return LzExactly(run, lz, size, &stream->decoded);
   uint8_t kib = stream->archive->header.huffmanKiB;
   uint64_t piece = (uint64_t)kib * 1024;
   uint64_t target = lz != NotCoded ? lz : size;
@@ -81,7 +81,8 @@ int DecodeRun(EntryStream* stream, const uint8_t* run, int middleInRun) {
     return -1;
   // The Huffman stage's output: the entry itself, or its LZ stream.
   uint8_t* region = (uint8_t*)MemAlloc(target);
-  if (region == nullptr || HuffmanExactly(run, huffman, region, declared) != 0) {
+  if (region == nullptr) return EntryStreamNoMemory;
+  if (HuffmanExactly(run, huffman, region, declared) != 0) {
     MemFree(region);
     return -1;
   }
@@ -104,9 +105,9 @@ int DecodeRun(EntryStream* stream, const uint8_t* run, int middleInRun) {
     stream->decoded = region;
     return 0;
   }
-  stream->decoded = LzExactly(region, lz, size);
+  int result = LzExactly(region, lz, size, &stream->decoded);
   MemFree(region);
-  return stream->decoded != nullptr ? 0 : -1;
+  return result;
 }
 
 // The deferred decode: the whole stored run is in stored, enciphered.
@@ -151,9 +152,10 @@ int OpenEntryStreamAt(EntryStream* stream, Archive* archive, const uint8_t* dir,
   stream->archive = archive;
   stream->deferred = deferred ? 1 : 0;
   stream->pending = PendingNone;
+  int result = -1;  // what a failure answers
   if (archive->file != nullptr) {
     PlainFile* file = (PlainFile*)MemAlloc(sizeof(PlainFile));
-    if (file == nullptr) return -1;
+    if (file == nullptr) return EntryStreamNoMemory;
     memset(file, 0, sizeof *file);
     // The archive's tables describe the file it holds open, so the stream
     // reads that very file: one put in its place since (an update) is never
@@ -183,13 +185,15 @@ int OpenEntryStreamAt(EntryStream* stream, Archive* archive, const uint8_t* dir,
   if (entry.lzSize == NotCoded && entry.huffmanSize == NotCoded) return 0;
 
   if (InPlace(stream)) {
-    if (DecodeRun(stream, archive->image + stream->dataStart, 1) != 0) goto fail;
+    result = DecodeRun(stream, archive->image + stream->dataStart, 1);
+    if (result != 0) goto fail;
     return 0;
   }
   if (stream->deferred) {
     // The whole stored run now; deciphering and decoding at completion.
     int64_t run = EntryStoredSize(&entry, archive->header.huffmanKiB);
     stream->stored = (uint8_t*)MemAlloc((uint64_t)run);
+    if (stream->stored == nullptr) result = EntryStreamNoMemory;
     if (stream->stored == nullptr || ReadRun(stream, 0, stream->stored, (uint64_t)run) != 0) goto fail;
     stream->pending = PendingDecode;
     return 0;
@@ -198,9 +202,11 @@ int OpenEntryStreamAt(EntryStream* stream, Archive* archive, const uint8_t* dir,
     // The coded stream only; a part-coded target's middle follows later.
     uint64_t coded = entry.huffmanSize != NotCoded ? entry.huffmanSize : entry.lzSize;
     stream->stored = (uint8_t*)MemAlloc(coded);
+    if (stream->stored == nullptr) result = EntryStreamNoMemory;
     if (stream->stored == nullptr || ReadRun(stream, 0, stream->stored, coded) != 0) goto fail;
     Decipher(stream, stream->stored, coded, entry.size);
-    if (DecodeRun(stream, stream->stored, 0) != 0) goto fail;
+    result = DecodeRun(stream, stream->stored, 0);
+    if (result != 0) goto fail;
     MemFree(stream->stored);
     stream->stored = nullptr;
   }
@@ -211,7 +217,7 @@ fail:
   MemFree(stream->stored);
   FilePlainClose(stream->file);
   memset(stream, 0, sizeof *stream);
-  return -1;
+  return result;
 }
 
 int CompleteEntryStream(EntryStream* stream) {

@@ -18,6 +18,10 @@
 
 #include "archive/archive.h"
 
+// What an open answers when the entry may be sound but memory ran short for
+// its file record or for decoding it; every other failure answers -1.
+constexpr int EntryStreamNoMemory = -2;
+
 enum PendingWork : int32_t {
   PendingNone = 0,
   PendingDecode = 1,    // stored bytes read; deciphering and decoding to do
@@ -51,7 +55,8 @@ struct EntryStream {
 // archive's entry reads through a file of its own, a duplicate of the
 // archive's open file: a file put in place of the archive since it opened is
 // never read, its entries are still served from the file it opened. 0, or -1
-// with nothing allocated or open (the record is then discarded, not closed).
+// (EntryStreamNoMemory when memory ran short) with nothing allocated or open
+// (the record is then discarded, not closed).
 int OpenEntryStream(EntryStream* stream, Archive* archive, const void* name, int deferred);
 
 // The same for an entry found already: its FileEntry and the DirRecord that

@@ -2,8 +2,9 @@
 // sizes and coding, an extracted tree equal to what was packed (double-byte
 // names and empty directories included), and the failures a user meets:
 // another key or one code page 932 cannot hold, a file that is no archive,
-// a missing file, a path too long, an archive whose names would leave the
-// folder, and links or FIFOs already in the folder extracted into.
+// missing or not readable, a path too long, an entry too large for memory,
+// an archive whose names would leave the folder, and links or FIFOs already
+// in the folder extracted into.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -41,9 +42,19 @@ int RunTool(const std::string& arguments, std::string* output, const std::string
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Before the tool when the tests run as root, who reads and writes past
+// permission bits: it then runs as nobody.
+std::string AsPlayer() {
+  return geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+}
+
 Bytes Load(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put(const fs::path& path, const Bytes& image) {
+  std::ofstream(path, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
 }
 
 std::string Utf8(const std::u16string& text) {
@@ -279,6 +290,27 @@ TEST_F(ListExtract, WhatIsAlreadyInTheFolderLeadsNoWriteElsewhere) {
     EXPECT_EQ(elsewhere, std::vector<fs::path>{at / "elsewhere" / "keep.txt"}) << c.what;
     EXPECT_EQ(Load(at / "elsewhere" / "keep.txt"), (Bytes{'k', 'e', 'e', 'p'})) << c.what;
   }
+}
+
+TEST_F(ListExtract, AnArchiveThatMayNotBeReadSaysWhy) {
+  ASSERT_EQ(chmod(archive.c_str(), 0), 0);
+  ASSERT_EQ(chmod(root.c_str(), 0711), 0);  // nobody passes through to it
+  std::string out;
+  EXPECT_EQ(RunTool("list " + archive + " --key 'tool key'", &out, AsPlayer()), 1) << out;
+  EXPECT_NE(out.find("cannot read '" + archive + "': Permission denied"), std::string::npos) << out;
+}
+
+TEST_F(ListExtract, AnEntryTooLargeForMemorySaysSo) {
+  if (Sanitized) GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+  // 160 MiB of one byte code into a few KiB; decoding it needs them whole.
+  std::string path = (root / "large.bin").string();
+  Put(path, fixture::Build({{u"large.dat", Bytes(160u << 20, 'z')}, {u"small.txt", fixture::Text(10, 1)}},
+                           "tool key"));
+  std::string out;
+  EXPECT_EQ(RunTool("extract " + path + " " + (root / "out").string() + " --key 'tool key'", &out,
+                    "ulimit -v 120000; "),
+            1);
+  EXPECT_NE(out.find("cannot read 'large.dat' from the archive: out of memory"), std::string::npos) << out;
 }
 
 }  // namespace

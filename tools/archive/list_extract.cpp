@@ -10,11 +10,13 @@
 // reached through links). Inside it no link is followed and only regular
 // files are written, so nothing already in the folder can lead a write
 // elsewhere or stall it on a FIFO. The key string is the game's own unless
-// --key gives another (UTF-8 text). A file that cannot be read, is not an
-// archive, was packed with another key or is damaged is reported as such and
-// ends the program with status 1, as does a key that is not UTF-8, a name
-// that could leave the folder, a link or anything but a folder or a regular
-// file in the way of what extract writes, or a file that cannot be written.
+// --key gives another (UTF-8 text). A file that cannot be read (with the
+// system's reason), is not an archive, was packed with another key or is
+// damaged is reported as such and ends the program with status 1, as does a
+// key that is not UTF-8, a name that could leave the folder, an entry that
+// memory is too short to decode, a link or anything but a folder or a
+// regular file in the way of what extract writes, or a file that cannot be
+// written.
 #include "tools/archive/list_extract.h"
 
 #include <errno.h>
@@ -42,7 +44,9 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
   if (TakeKeyText(keyText) != 0) return -1;
   *archive = {};
   std::u16string wide = PathArgument(path);
+  errno = 0;
   int result = OpenArchiveFile(archive, wide.c_str(), ArchiveKeyString.text);
+  int error = errno;
   const char* p = path.c_str();
   switch (result) {
     case ArchiveOpened:
@@ -66,12 +70,14 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
     default: {
       // The reason the file cannot be read: a path longer than the archive
       // holds (or one the conversion could not hold) is refused before the
-      // file is looked at; else the reason as the system gives it.
+      // file is looked at; else the reason as the system gives it, for the
+      // open or a read of the reader's.
       struct stat st;
       const char* why = wide.size() >= (size_t)ArchivePathUnits || (wide.empty() && !path.empty())
                             ? "path too long"
                         : stat(p, &st) != 0    ? strerror(errno)
                         : !S_ISREG(st.st_mode) ? "not a file"
+                        : error != 0           ? strerror(error)
                                                : "read error";
       fprintf(stderr, "zumbelo-archive: cannot read '%s': %s\n", p, why);
       break;
@@ -181,9 +187,10 @@ FILE* OpenTarget(const std::string& target) {
 
 int ExtractFile(Archive* archive, const TreeEntry& step, const std::string& path, const std::string& target) {
   EntryStream stream;
-  if (OpenEntryStreamAt(&stream, archive, step.dir, step.entry, 0) != 0) {
-    fprintf(stderr, "zumbelo-archive: cannot read '%s' from the archive: its data is damaged\n",
-            path.c_str());
+  int opened = OpenEntryStreamAt(&stream, archive, step.dir, step.entry, 0);
+  if (opened != 0) {
+    fprintf(stderr, "zumbelo-archive: cannot read '%s' from the archive: %s\n", path.c_str(),
+            opened == EntryStreamNoMemory ? "out of memory" : "its data is damaged");
     return -1;
   }
   FILE* out = OpenTarget(target);
