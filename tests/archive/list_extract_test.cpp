@@ -1,12 +1,12 @@
 // zumbelo-archive list and extract: the listing of every entry with its
-// sizes and coding, an extracted tree equal to what was packed (double-byte
-// names and empty directories included), and the failures a user meets:
-// another key or one code page 932 cannot hold, a file that is no archive,
-// missing or not readable, a path too long, an entry too large for memory,
-// an archive whose names would leave the folder, and links or FIFOs already
-// in the folder extracted into.
+// sizes and coding (names escaped, write errors reported), an extracted tree equal to what was packed
+// (double-byte names and empty directories included), and the failures a user meets: another key or one code
+// page 932 cannot hold, a file that is no archive, missing or not readable, a path too long, an entry too
+// large for memory, an archive whose names would leave the folder, and links or FIFOs already in the folder
+// extracted into.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,10 +30,12 @@ std::string BinaryDir() {
   return dir != nullptr ? dir : "../..";
 }
 
-// Runs the tool with the arguments; a shell prefix (such as a ulimit) may
-// go before it.
+// Runs the tool with the arguments, which may end in a redirection of its
+// output; a shell prefix (such as a ulimit) may go before it. The output
+// holds what it wrote to standard error and, unless redirected, standard
+// output.
 int RunTool(const std::string& arguments, std::string* output, const std::string& prefix = "") {
-  std::string command = prefix + BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
+  std::string command = prefix + BinaryDir() + "/tools/archive/zumbelo-archive 2>&1 " + arguments;
   FILE* p = popen(command.c_str(), "r");
   char buffer[512];
   output->clear();
@@ -55,6 +57,38 @@ Bytes Load(const fs::path& path) {
 
 void Put(const fs::path& path, const Bytes& image) {
   std::ofstream(path, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
+}
+
+// count files named by the printf format with their number, of text of the
+// size given.
+std::vector<fixture::File> Numbered(const char* format, int count, size_t size) {
+  std::vector<fixture::File> files;
+  for (int i = 0; i < count; i++) {
+    char name[64];
+    snprintf(name, sizeof name, format, i);
+    files.push_back({std::u16string(name, name + strlen(name)), fixture::Text(size, (uint32_t)i)});
+  }
+  return files;
+}
+
+// Renames the entry stored as from to the bytes to, in an image built with
+// ArchiveFlagNoKey | ArchiveFlagRawTable, to make an archive the writer
+// would not: both names are their own upper-case form and take as many
+// 4-byte units, so only the record's checksum and name bytes change.
+void PatchName(Bytes* image, const std::string& from, const std::string& to) {
+  size_t units = (from.size() + 4) / 4;
+  ASSERT_EQ((to.size() + 4) / 4, units) << to;
+  std::string stored = from + std::string(4 * units - from.size(), '\0');
+  uint64_t table = LoadLe64(image->data() + 16);
+  size_t at = std::string(image->begin() + (long)table, image->end()).find(stored + stored);
+  ASSERT_NE(at, std::string::npos) << from;
+  uint8_t* record = image->data() + table + at - NameRecordHeaderSize;
+  uint16_t sum = 0;
+  for (unsigned char c : to) sum = (uint16_t)(sum + c);
+  StoreLe16(record + 2, sum);
+  std::string renamed = to + std::string(4 * units - to.size(), '\0');
+  memcpy(record + 4, renamed.data(), 4 * units);
+  memcpy(record + 4 + 4 * units, renamed.data(), 4 * units);
 }
 
 std::string Utf8(const std::u16string& text) {
@@ -180,15 +214,9 @@ TEST_F(ListExtract, NamesThatWouldLeaveTheFolderAreRefused) {
   // An archive the writer would not make: the name AB patched into "..".
   Bytes image =
       fixture::Build({{u"AB/C.TXT", fixture::Text(10, 1)}}, nullptr, ArchiveFlagNoKey | ArchiveFlagRawTable);
-  uint64_t table = LoadLe64(image.data() + 16);
-  std::string block(image.begin() + table, image.end());
-  size_t at = block.find(std::string("AB\0\0AB\0\0", 8));
-  ASSERT_NE(at, std::string::npos);
-  uint8_t* record = image.data() + table + at - 4;
-  StoreLe16(record + 2, '.' + '.');
-  memcpy(record + 4, "..\0\0..\0\0", 8);
+  PatchName(&image, "AB", "..");
   std::string evil = (root / "evil.bin").string();
-  std::ofstream(evil, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
+  Put(evil, image);
   std::string out;
   EXPECT_EQ(RunTool("extract " + evil + " " + (root / "in" / "deep").string() + " --key x", &out), 1) << out;
   EXPECT_NE(out.find("not a name"), std::string::npos) << out;
@@ -290,6 +318,51 @@ TEST_F(ListExtract, WhatIsAlreadyInTheFolderLeadsNoWriteElsewhere) {
     EXPECT_EQ(elsewhere, std::vector<fs::path>{at / "elsewhere" / "keep.txt"}) << c.what;
     EXPECT_EQ(Load(at / "elsewhere" / "keep.txt"), (Bytes{'k', 'e', 'e', 'p'})) << c.what;
   }
+}
+
+TEST_F(ListExtract, ListedNamesEscapeControlCharactersAndBackslashes) {
+  // A backslash is a separator to the writer, so it is patched in.
+  Bytes image = fixture::Build({{u"tab\there", {}},
+                                {u"new\nline\r", {}},
+                                {u"bell\x01\x7f", {}, 1},
+                                {u"BACK_SLASH__X", {}},
+                                {u"ｱ\t.txt", {}}},
+                               nullptr, ArchiveFlagNoKey | ArchiveFlagRawTable);
+  PatchName(&image, "BACK_SLASH__X", "BACK\\SLASH\\\\X");
+  std::string path = (root / "odd.bin").string();
+  Put(path, image);
+  std::string out;
+  ASSERT_EQ(RunTool("list " + path, &out), 0) << out;
+  for (const char* line : {"tab\\there\t0\t0\tplain\n", "new\\nline\\x0d\t0\t0\tplain\n",
+                           "bell\\x01\\x7f/\t0\t0\tdirectory\n", "BACK\\\\SLASH\\\\\\\\X\t0\t0\tplain\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << " in " << out;
+  EXPECT_NE(out.find(Utf8(u"ｱ") + "\\t.txt\t"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
+}
+
+TEST_F(ListExtract, AListingThatCannotBeWrittenWholeEndsWithStatusOne) {
+  // A listing far longer than the output's buffer, so a limit cuts it short.
+  std::string path = (root / "many.bin").string();
+  Put(path, fixture::Build(Numbered("many/file%04d.txt", 2000, 0), "tool key"));
+  std::string listing = (root / "listing.txt").string();
+  struct Case {
+    const char* what;
+    std::string command, prefix;
+    const char* says;
+  } cases[] = {
+      {"a full device", "list " + archive + " --key 'tool key' >/dev/full", "",
+       "cannot write the listing: No space left on device"},
+      // Past the file size limit a write fails (the signal it would raise is
+      // ignored) after the first buffers went out.
+      {"a limit reached mid-way", "list " + path + " --key 'tool key' >" + listing,
+       "trap '' XFSZ; ulimit -f 16; ", "cannot write the listing: File too large"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunTool(c.command, &out, c.prefix), 1) << c.what << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+  }
+  EXPECT_GT(fs::file_size(listing), 0u) << "the listing began";
 }
 
 TEST_F(ListExtract, AnArchiveThatMayNotBeReadSaysWhy) {

@@ -5,15 +5,21 @@
 //
 // list prints one entry a line, tab-separated: its path inside the archive
 // (directories end in '/'), its size, its stored size and its coding
-// (plain, lz, huffman, lz+huffman, or directory). extract writes every file
-// and directory under the folder, which it creates (one already there may be
-// reached through links). Inside it no link is followed and only regular
-// files are written, so nothing already in the folder can lead a write
-// elsewhere or stall it on a FIFO. The key string is the game's own unless
-// --key gives another (UTF-8 text). A file that cannot be read (with the
+// (plain, lz, huffman, lz+huffman, or directory). In a path a tab is written
+// \t, a newline \n, every other byte below 0x20 and 0x7f as \xHH (two
+// lower-case hex digits) and a backslash as \\, so no name can break or
+// forge a line. A listing that cannot be written whole ends with status 1.
+//
+// extract writes every file and directory under the folder, which it
+// creates (one already there may be reached through links). Inside it no
+// link is followed and only regular files are written, so nothing already
+// in the folder can lead a write elsewhere or stall it on a FIFO.
+//
+// The key string is the game's own unless --key gives another (UTF-8 text
+// that code page 932 can hold). A file that cannot be read (with the
 // system's reason), is not an archive, was packed with another key or is
 // damaged is reported as such and ends the program with status 1, as does a
-// key that is not UTF-8, a name that could leave the folder, an entry that
+// key that is refused, a name that could leave the folder, an entry that
 // memory is too short to decode, a link or anything but a folder or a
 // regular file in the way of what extract writes, or a file that cannot be
 // written.
@@ -84,6 +90,29 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
     }
   }
   return -1;
+}
+
+// The text with a tab written \t, a newline \n, every other byte below 0x20
+// and 0x7f as \xHH, and a backslash doubled: one line, which reads back to
+// one text only.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
 }
 
 // A name as UTF-8 text, or -1 when it could leave the folder it is written
@@ -231,18 +260,29 @@ int ListArchiveCommand(int argc, char** argv) {
   }
   Archive archive;
   if (OpenWithKey(positional[0], keyText, &archive) != 0) return 1;
+  int writeError = 0;
   int result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
     FileEntry e;
     ReadFileEntry(step.entry, &e);
+    std::string shown = Escaped(path);
     if (step.isDirectory) {
-      printf("%s/\t0\t0\tdirectory\n", path.c_str());
+      printf("%s/\t0\t0\tdirectory\n", shown.c_str());
     } else {
-      printf("%s\t%llu\t%lld\t%s\n", path.c_str(), (unsigned long long)e.size,
+      printf("%s\t%llu\t%lld\t%s\n", shown.c_str(), (unsigned long long)e.size,
              (long long)EntryStoredSize(&e, archive.header.huffmanKiB), CodingName(&e));
     }
-    return 0;
+    // A write that failed (a full disk) ends the listing at once.
+    if (ferror(stdout)) writeError = errno != 0 ? errno : EIO;
+    return writeError != 0 ? -1 : 0;
   });
   CloseArchive(&archive);
+  // What is still buffered, and the close, may fail too.
+  if (writeError == 0 && (fflush(stdout) != 0 || ferror(stdout))) writeError = errno != 0 ? errno : EIO;
+  if (fclose(stdout) != 0 && writeError == 0) writeError = errno != 0 ? errno : EIO;
+  if (writeError != 0) {
+    fprintf(stderr, "zumbelo-archive: cannot write the listing: %s\n", strerror(writeError));
+    return 1;
+  }
   return result == 0 ? 0 : 1;
 }
 

@@ -182,7 +182,9 @@ int Usage() {
   fprintf(stderr,
           "usage: zumbelo-archive pack <folder> <archive> [--key <text>]\n"
           "       zumbelo-archive list <archive> [--key <text>]\n"
-          "       zumbelo-archive extract <archive> <folder> [--key <text>]\n");
+          "       zumbelo-archive extract <archive> <folder> [--key <text>]\n"
+          "list prints an entry a line: path, size, stored size, coding, tab-separated; in a path\n"
+          "a tab is written \\t, a newline \\n, another control character \\xHH, a backslash \\\\.\n");
   return 2;
 }
 
