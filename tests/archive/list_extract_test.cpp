@@ -1,17 +1,23 @@
 // zumbelo-archive list and extract: the listing of every entry with its
-// sizes and coding (names escaped, write errors reported), an extracted tree equal to what was packed
-// (double-byte names and empty directories included), and the failures a user meets: another key or one code
-// page 932 cannot hold, a file that is no archive, missing or not readable, a path too long, an entry too
-// large for memory, an archive whose names would leave the folder, and links or FIFOs already in the folder
-// extracted into.
+// sizes and coding (names escaped, write errors reported), an extracted tree
+// equal to what was packed (double-byte names and empty directories
+// included), and the failures a user meets: another key or one code page
+// 932 cannot hold, a file that is no archive, missing or not readable, a
+// path too long, an entry too large for memory, an archive whose names would
+// leave the folder, cannot be decoded or reach one file twice, and links,
+// hard links or FIFOs already in the folder extracted into, or a folder
+// swapped for a link while extract runs.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -225,8 +231,9 @@ TEST_F(ListExtract, NamesThatWouldLeaveTheFolderAreRefused) {
 
 // Extracting into a folder that already holds a link or a FIFO where the
 // archive has a folder or a file: refused, naming it, with nothing written
-// through it and no wait on the FIFO. The folder named on the command line
-// may itself be reached through links.
+// through it and no wait on the FIFO. A hard link in place of a file is
+// replaced by a new file. The folder named on the command line may itself
+// be reached through links.
 TEST_F(ListExtract, WhatIsAlreadyInTheFolderLeadsNoWriteElsewhere) {
   int reader = -1;  // the read end of the FIFO that has one
   struct Case {
@@ -271,6 +278,12 @@ TEST_F(ListExtract, WhatIsAlreadyInTheFolderLeadsNoWriteElsewhere) {
          ASSERT_EQ(mkfifo((at / "out" / "SE" / "get.wav").c_str(), 0666), 0);
        },
        1, "out/SE/get.wav", "cannot write", "it is not a regular file", nullptr},
+      {"a hard link to a file outside in place of a file", "out",
+       [](const fs::path& at) {
+         fs::create_directories(at / "out" / "SE");
+         fs::create_hard_link(at / "elsewhere" / "keep.txt", at / "out" / "SE" / "get.wav");
+       },
+       0, nullptr, nullptr, nullptr, "out"},
       {"the named folder is a link to one", "link",
        [](const fs::path& at) {
          fs::create_directories(at / "real");
@@ -384,6 +397,119 @@ TEST_F(ListExtract, AnEntryTooLargeForMemorySaysSo) {
                     "ulimit -v 120000; "),
             1);
   EXPECT_NE(out.find("cannot read 'large.dat' from the archive: out of memory"), std::string::npos) << out;
+}
+
+// Two entries that reach one file or folder are refused, naming both; the
+// one written first is left as it is. A name the code page cannot decode
+// whole is refused before anything is written.
+TEST_F(ListExtract, EntriesThatWouldMeetAreRefused) {
+  Bytes first = fixture::Text(100, 1), second = fixture::Text(100, 2);
+  struct Case {
+    const char* what;
+    std::vector<fixture::File> files;
+    std::string from, to;  // a name patched into another
+    std::string says;
+  } cases[] = {
+      {"two root entries named A",
+       {{u"A", first}, {u"B", second}},
+       "B",
+       "A",
+       "the entries 'A' and 'A' of the archive both reach '"},
+      {"a file and a folder of one name",
+       {{u"A", first}, {u"A/B", second}},
+       "",
+       "",
+       "the entries 'A' and 'A' of the archive both reach '"},
+      // Code page 932 has two forms of some characters.
+      {"two byte forms of one character",
+       {{u"≒", first}, {u"ア", second}},
+       "\x83\x41",
+       "\x87\x90",
+       "the entries '≒' and '≒' of the archive both reach '"},
+      {"a byte the code page cannot decode",
+       {{u"A", first}, {u"AB", second}},
+       "AB",
+       "A\x80",
+       "entry named 'A\\x80' under '', which code page 932 cannot decode whole"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    Bytes image = fixture::Build(c.files, nullptr, ArchiveFlagNoKey | ArchiveFlagRawTable);
+    if (!c.from.empty()) PatchName(&image, c.from, c.to);
+    std::string path = (root / ("clash" + std::to_string(index) + ".bin")).string();
+    fs::path folder = root / ("clash" + std::to_string(index++));
+    Put(path, image);
+    std::string out;
+    EXPECT_EQ(RunTool("extract " + path + " " + folder.string(), &out), 1) << c.what << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+    EXPECT_EQ(out.find("extracted"), std::string::npos) << c.what << ": " << out;
+    if (c.says.rfind("the entries", 0) == 0) {
+      fs::path written = folder / fs::u8path(Utf8(c.files[0].path));
+      EXPECT_NE(out.find(c.says + written.string() + "'"), std::string::npos) << c.what << ": " << out;
+      EXPECT_EQ(Load(written), first) << c.what;
+    } else {
+      EXPECT_FALSE(fs::exists(folder)) << c.what;
+    }
+  }
+}
+
+// A folder inside the target swapped for a link to another folder while
+// extract writes into it: nothing lands in the other folder, and the tool
+// either writes every file inside the target or says it could not.
+TEST_F(ListExtract, AFolderSwappedForALinkWhileExtractRunsLeadsNoWriteElsewhere) {
+  const int count = 5000;
+  std::string path = (root / "many.bin").string();
+  Put(path, fixture::Build(Numbered("D/f%05d", count, 20), "tool key"));
+  fs::path out = root / "out", elsewhere = root / "elsewhere", log = root / "tool.txt";
+  fs::create_directories(elsewhere);
+  fs::create_directories(out);
+  fs::create_directory_symlink(elsewhere, out / "L");
+
+  std::string tool = BinaryDir() + "/tools/archive/zumbelo-archive";
+  std::vector<std::string> arguments = {tool, "extract", path, out.string(), "--key", "tool key"};
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Once 100 files exist in out/D it trades places with the link out/L.
+  int status = 0, ended = 0, swapped = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!swapped && !ended && std::chrono::steady_clock::now() < deadline) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    int files = 0;
+    if (DIR* dir = opendir((out / "D").c_str())) {
+      while (files < 100 + 2 && readdir(dir) != nullptr) files++;
+      closedir(dir);
+    }
+    if (!ended && files >= 100 + 2)  // "." and ".." too
+      swapped = renameat2(AT_FDCWD, (out / "D").c_str(), AT_FDCWD, (out / "L").c_str(), RENAME_EXCHANGE) == 0;
+  }
+  if (!ended) {
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  ASSERT_TRUE(swapped) << "extract ended before the swap";
+  std::ifstream in(log);
+  std::string said((std::istreambuf_iterator<char>(in)), {});
+
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << said;
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 0) {
+    // Every file in the target, in the folder that was D.
+    int files = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(out))
+      files += e.is_regular_file() && !e.is_symlink();
+    EXPECT_EQ(files, count) << said;
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_EQ(said.find("extracted"), std::string::npos) << said;
+  }
 }
 
 }  // namespace

@@ -11,18 +11,23 @@
 // forge a line. A listing that cannot be written whole ends with status 1.
 //
 // extract writes every file and directory under the folder, which it
-// creates (one already there may be reached through links). Inside it no
-// link is followed and only regular files are written, so nothing already
-// in the folder can lead a write elsewhere or stall it on a FIFO.
+// creates (one already there may be reached through links). Inside it each
+// step is taken from the folder above, held open, and no link is followed,
+// so neither what is already in the folder nor a folder swapped for a link
+// while extract runs can lead a write elsewhere. Every file is made anew: a
+// file already in its place is removed first, so a hard link to a file
+// elsewhere is never written through. Only regular files are replaced;
+// a link, a FIFO or anything else in the way is not touched.
 //
 // The key string is the game's own unless --key gives another (UTF-8 text
 // that code page 932 can hold). A file that cannot be read (with the
 // system's reason), is not an archive, was packed with another key or is
 // damaged is reported as such and ends the program with status 1, as does a
-// key that is refused, a name that could leave the folder, an entry that
-// memory is too short to decode, a link or anything but a folder or a
-// regular file in the way of what extract writes, or a file that cannot be
-// written.
+// key that is refused, a name that could leave the folder or that the
+// archive's code page cannot decode whole, two entries that reach the same
+// file or folder (named both), an entry that memory is too short to decode,
+// a link or anything but a folder or a regular file in the way of what
+// extract writes, or a file that cannot be written.
 #include "tools/archive/list_extract.h"
 
 #include <errno.h>
@@ -32,7 +37,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive.h"
@@ -93,9 +100,9 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
 }
 
 // The text with a tab written \t, a newline \n, every other byte below 0x20
-// and 0x7f as \xHH, and a backslash doubled: one line, which reads back to
-// one text only.
-std::string Escaped(const std::string& text) {
+// and 0x7f (and with highBytes every byte from 0x80) as \xHH, and a
+// backslash doubled: one line, which reads back to one text only.
+std::string Escaped(const std::string& text, int highBytes) {
   std::string out;
   for (unsigned char c : text) {
     if (c == '\\') {
@@ -104,7 +111,7 @@ std::string Escaped(const std::string& text) {
       out += "\\t";
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c < 0x20 || c == 0x7f) {
+    } else if (c < 0x20 || c == 0x7f || (highBytes && c >= 0x80)) {
       char hex[8];
       snprintf(hex, sizeof hex, "\\x%02x", c);
       out += hex;
@@ -115,22 +122,33 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-// A name as UTF-8 text, or -1 when it could leave the folder it is written
-// into.
+enum NameFault { NameOk = 0, NotAName = -1, NameNotDecoded = -2 };
+
+// A name as UTF-8 text: NameOk; NotAName when it could leave the folder it
+// is written into; NameNotDecoded, with its bytes escaped in *out, when the
+// archive's code page cannot decode it whole (dropping what it cannot read
+// could make it another entry's name).
 int NameText(const Archive* archive, const uint8_t* entry, std::string* out) {
   const uint8_t* record = archive->nameTable + LoadLe64(entry);
-  const uint8_t* exact = record + NameRecordHeaderSize + 4 * (uint64_t)LoadLe16(record);
-  std::vector<char> text(4 * 4096 + 8);
-  StrConvert(exact, -1, archive->codePage, text.data(), (int64_t)text.size(), EncodingUtf8);
+  uint64_t units = LoadLe16(record);
+  const uint8_t* exact = record + NameRecordHeaderSize + 4 * units;
+  // A byte of the name takes at most three in UTF-8.
+  std::vector<char> text(3 * 4 * units + 8);
+  if (StrConvertWhole(exact, -1, archive->codePage, text.data(), (int64_t)text.size(), EncodingUtf8) < 0) {
+    uint64_t bytes = 4 * units;
+    while (bytes > 0 && exact[bytes - 1] == 0) bytes--;
+    *out = Escaped(std::string((const char*)exact, bytes), 1);
+    return NameNotDecoded;
+  }
   *out = text.data();
-  if (out->empty() || *out == "." || *out == ".." || out->find('/') != std::string::npos) return -1;
-  return 0;
+  if (out->empty() || *out == "." || *out == ".." || out->find('/') != std::string::npos) return NotAName;
+  return NameOk;
 }
 
 // Calls visit(step, path) for every entry of the tree, depth first in table
 // order, with its path inside the archive (UTF-8, '/' separators), so that
 // memory stays in proportion to the deepest path (TreePath). 0, or -1
-// (reported) at a name that is not one or when visit answers -1.
+// (reported) at a name that is not one, and -1 when visit answers -1.
 template <typename Visit>
 int ForEachEntry(const Archive* archive, Visit visit) {
   TreeWalk walk;
@@ -140,10 +158,13 @@ int ForEachEntry(const Archive* archive, Visit visit) {
   int more;
   while ((more = NextTreeEntry(&walk, &step)) == 1) {
     std::string name;
-    if (NameText(archive, step.entry, &name) != 0) {
-      fprintf(stderr,
-              "zumbelo-archive: the archive holds an entry named '%s' under '%s', which is not a name\n",
-              name.c_str(), SetTreePath(&path, step.depth, "").c_str());
+    int fault = NameText(archive, step.entry, &name);
+    if (fault != NameOk) {
+      fprintf(stderr, "zumbelo-archive: the archive holds an entry named '%s' under '%s', which %s\n",
+              name.c_str(), SetTreePath(&path, step.depth, "").c_str(),
+              fault == NotAName
+                  ? "is not a name"
+                  : ("code page " + std::to_string(archive->codePage) + " cannot decode whole").c_str());
       return -1;
     }
     if (visit(step, SetTreePath(&path, step.depth, name)) != 0) return -1;
@@ -152,102 +173,164 @@ int ForEachEntry(const Archive* archive, Visit visit) {
   return more == 0 ? 0 : -1;
 }
 
+// The path inside the archive of the entry at entryOffset in the file table.
+std::string EntryPath(const Archive* archive, uint64_t entryOffset) {
+  std::string found;
+  ForEachEntry(archive, [&](const TreeEntry& step, const std::string& path) {
+    if (step.entryOffset != entryOffset) return 0;
+    found = path;
+    return -1;  // found: the walk ends
+  });
+  return found;
+}
+
 const char* CodingName(const FileEntry* e) {
   if (e->lzSize == NotCoded) return e->huffmanSize == NotCoded ? "plain" : "huffman";
   return e->huffmanSize == NotCoded ? "lz" : "lz+huffman";
 }
 
-// Makes the folder at path, or takes the one there. The output folder the
-// user named may be reached through links (followLinks); a folder inside
-// it must be a real one, so that no link planted there leads the writes
-// elsewhere.
-int MakeFolder(const std::string& path, int followLinks) {
-  if (mkdir(path.c_str(), 0777) == 0) return 0;
-  if (errno == EEXIST) {
+// What extract is writing: the folders it holds open, one for each depth
+// of the entry at hand, and what each entry has reached so far.
+struct Extraction {
+  const Archive* archive;
+  std::string folder;  // as the user named it
+  // folders[0] is the named folder, folders[d + 1] the folder of the
+  // directory entered at depth d.
+  std::vector<int> folders;
+  // Every file and folder the entries reached, by device and inode, with the
+  // entry that reached it: a second entry that reaches one is a clash, however
+  // the two names came to meet (the same name twice, two byte forms of one
+  // character, a file system that folds case).
+  std::map<std::pair<dev_t, ino_t>, uint64_t> reached;
+
+  ~Extraction() {
+    for (int fd : folders) close(fd);
+  }
+
+  // Keeps the folders of depths up to depth, the parents of an entry there.
+  void LeaveFoldersBelow(uint64_t depth) {
+    while (folders.size() > depth + 1) {
+      close(folders.back());
+      folders.pop_back();
+    }
+  }
+
+  int Fail(const char* what, const std::string& target, const char* why) {
+    fprintf(stderr, "zumbelo-archive: %s '%s': %s\n", what, target.c_str(), why);
+    return -1;
+  }
+
+  // Makes the named folder, or takes the one there; it may be reached
+  // through links.
+  int OpenTop() {
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+      return Fail("cannot make folder", folder, strerror(errno));
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail("cannot make folder", folder, strerror(errno));
+    folders.push_back(fd);
+    return 0;
+  }
+
+  // 1 (reported) when what is at the target, st, is a file or folder an
+  // earlier entry reached.
+  int Clashes(const struct stat& st, const std::string& path, const std::string& target) {
+    auto found = reached.find({st.st_dev, st.st_ino});
+    if (found == reached.end()) return 0;
+    fprintf(stderr, "zumbelo-archive: the entries '%s' and '%s' of the archive both reach '%s'\n",
+            EntryPath(archive, found->second).c_str(), path.c_str(), target.c_str());
+    return 1;
+  }
+
+  void Reached(int fd, const TreeEntry& step) {
     struct stat st;
-    int found = followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
-    if (found == 0 && S_ISDIR(st.st_mode)) return 0;
-    if (found == 0 && S_ISLNK(st.st_mode)) {
-      fprintf(stderr,
-              "zumbelo-archive: cannot make folder '%s': it is a symbolic link, which is not followed\n",
-              path.c_str());
+    if (fstat(fd, &st) == 0) reached[{st.st_dev, st.st_ino}] = step.entryOffset;
+  }
+
+  // Makes the directory entry's folder in the folder above, or takes one
+  // there that is a real folder, and holds it open for its entries.
+  int EnterFolder(const TreeEntry& step, const std::string& name, const std::string& path,
+                  const std::string& target) {
+    int parent = folders[step.depth];
+    struct stat st;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && Clashes(st, path, target)) return -1;
+    if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
+      return Fail("cannot make folder", target, strerror(errno));
+    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      int error = errno;
+      if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+          return Fail("cannot make folder", target, "it is a symbolic link, which is not followed");
+        if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
+      }
+      return Fail("cannot make folder", target, strerror(error));
+    }
+    Reached(fd, step);
+    folders.push_back(fd);
+    return 0;
+  }
+
+  // Creates the file entry's file anew in the folder above, for writing: a
+  // regular file in its place is removed first, anything else there is
+  // refused. The descriptor, or -1 (reported).
+  int CreateFile(const TreeEntry& step, const std::string& name, const std::string& path,
+                 const std::string& target) {
+    int parent = folders[step.depth];
+    struct stat st;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (Clashes(st, path, target)) return -1;
+      if (S_ISLNK(st.st_mode))
+        return Fail("cannot write", target, "it is a symbolic link, which is not followed");
+      if (S_ISDIR(st.st_mode)) return Fail("cannot write", target, strerror(EISDIR));
+      if (!S_ISREG(st.st_mode)) return Fail("cannot write", target, "it is not a regular file");
+      if (unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT)
+        return Fail("cannot write", target, strerror(errno));
+    }
+    // Exclusive: whatever is put in its place since is not opened.
+    int fd = openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return Fail("cannot write", target, strerror(errno));
+    Reached(fd, step);
+    return fd;
+  }
+
+  int ExtractFile(Archive* reader, const TreeEntry& step, const std::string& name, const std::string& path,
+                  const std::string& target) {
+    EntryStream stream;
+    int opened = OpenEntryStreamAt(&stream, reader, step.dir, step.entry, 0);
+    if (opened != 0) {
+      fprintf(stderr, "zumbelo-archive: cannot read '%s' from the archive: %s\n", path.c_str(),
+              opened == EntryStreamNoMemory ? "out of memory" : "its data is damaged");
       return -1;
     }
-    errno = ENOTDIR;
-  }
-  fprintf(stderr, "zumbelo-archive: cannot make folder '%s': %s\n", path.c_str(), strerror(errno));
-  return -1;
-}
-
-// Opens target for writing as a new or emptied regular file, not following
-// a link put in its place and not waiting on a FIFO; reported when it
-// cannot.
-FILE* OpenTarget(const std::string& target) {
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  int error = errno;
-  struct stat st;
-  const char* why = nullptr;
-  if (fd >= 0) {
-    if (fstat(fd, &st) != 0) {
-      error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-      why = "it is not a regular file";
-    } else {
-      int flags = fcntl(fd, F_GETFL);
-      if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        if (FILE* out = fdopen(fd, "wb")) return out;
+    int fd = CreateFile(step, name, path, target);
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (out == nullptr) {
+      if (fd >= 0) {
+        Fail("cannot write", target, strerror(errno));
+        close(fd);
       }
-      error = errno;
+      CloseEntryStream(&stream);
+      return -1;
     }
-    close(fd);
-  } else if (lstat(target.c_str(), &st) == 0) {
-    // What is there says more than the system's reason: a link refused by
-    // O_NOFOLLOW, or a FIFO without a reader refused by O_NONBLOCK.
-    if (S_ISLNK(st.st_mode)) {
-      why = "it is a symbolic link, which is not followed";
-    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      why = "it is not a regular file";
+    std::vector<uint8_t> buffer(1 << 20);
+    uint64_t total = 0;
+    int64_t n;
+    int failed = 0, error = 0;
+    while ((n = ReadEntryStream(&stream, buffer.data(), buffer.size())) > 0) {
+      total += (uint64_t)n;
+      if (!failed && fwrite(buffer.data(), 1, (size_t)n, out) != (size_t)n) failed = 1, error = errno;
     }
-  }
-  fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", target.c_str(),
-          why != nullptr ? why : strerror(error));
-  return nullptr;
-}
-
-int ExtractFile(Archive* archive, const TreeEntry& step, const std::string& path, const std::string& target) {
-  EntryStream stream;
-  int opened = OpenEntryStreamAt(&stream, archive, step.dir, step.entry, 0);
-  if (opened != 0) {
-    fprintf(stderr, "zumbelo-archive: cannot read '%s' from the archive: %s\n", path.c_str(),
-            opened == EntryStreamNoMemory ? "out of memory" : "its data is damaged");
-    return -1;
-  }
-  FILE* out = OpenTarget(target);
-  if (out == nullptr) {
+    if (fclose(out) != 0 && !failed) failed = 1, error = errno;
+    uint64_t size = stream.size;
     CloseEntryStream(&stream);
-    return -1;
+    if (failed) return Fail("cannot write", target, strerror(error != 0 ? error : EIO));
+    if (total != size) {
+      fprintf(stderr, "zumbelo-archive: '%s' is cut short in the archive\n", path.c_str());
+      return -1;
+    }
+    return 0;
   }
-  std::vector<uint8_t> buffer(1 << 20);
-  uint64_t total = 0;
-  int64_t n;
-  int failed = 0;
-  while ((n = ReadEntryStream(&stream, buffer.data(), buffer.size())) > 0) {
-    total += (uint64_t)n;
-    if (fwrite(buffer.data(), 1, (size_t)n, out) != (size_t)n) failed = 1;
-  }
-  if (fclose(out) != 0) failed = 1;
-  uint64_t size = stream.size;
-  CloseEntryStream(&stream);
-  if (failed) {
-    fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", target.c_str(), strerror(errno));
-    return -1;
-  }
-  if (total != size) {
-    fprintf(stderr, "zumbelo-archive: '%s' is cut short in the archive\n", path.c_str());
-    return -1;
-  }
-  return 0;
-}
+};
 
 }  // namespace
 
@@ -264,7 +347,7 @@ int ListArchiveCommand(int argc, char** argv) {
   int result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
     FileEntry e;
     ReadFileEntry(step.entry, &e);
-    std::string shown = Escaped(path);
+    std::string shown = Escaped(path, 0);
     if (step.isDirectory) {
       printf("%s/\t0\t0\tdirectory\n", shown.c_str());
     } else {
@@ -295,21 +378,27 @@ int ExtractArchiveCommand(int argc, char** argv) {
   }
   Archive archive;
   if (OpenWithKey(positional[0], keyText, &archive) != 0) return 1;
-  const std::string& folder = positional[1];
   // Every name is checked before anything is written.
   int result = ForEachEntry(&archive, [](const TreeEntry&, const std::string&) { return 0; });
-  if (result == 0) result = MakeFolder(folder, 1);
   size_t files = 0;
-  if (result == 0) {
-    result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
-      std::string target = folder + "/" + path;
-      if (step.isDirectory) return MakeFolder(target, 0);
-      files++;
-      return ExtractFile(&archive, step, path, target);
-    });
+  {
+    Extraction extraction;
+    extraction.archive = &archive;
+    extraction.folder = positional[1];
+    if (result == 0) result = extraction.OpenTop();
+    if (result == 0) {
+      result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
+        extraction.LeaveFoldersBelow(step.depth);
+        std::string name = path.substr(path.rfind('/') + 1);  // npos + 1: the whole path
+        std::string target = extraction.folder + "/" + path;
+        if (step.isDirectory) return extraction.EnterFolder(step, name, path, target);
+        files++;
+        return extraction.ExtractFile(&archive, step, name, path, target);
+      });
+    }
   }
   CloseArchive(&archive);
   if (result != 0) return 1;
-  printf("zumbelo-archive: extracted %zu files into %s\n", files, folder.c_str());
+  printf("zumbelo-archive: extracted %zu files into %s\n", files, positional[1].c_str());
   return 0;
 }
