@@ -514,15 +514,15 @@ int FileLoadWhole(const char16_t* path, uint8_t** data, int64_t* size);
 // Writing a whole file anew, for the files a program keeps (a save file, an
 // archive it packs). Paths here are the bytes on disk.
 enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2 };
-// Replaces target with size bytes of data: they go to a new file of a name
-// of its own beside target (target's name with a random ending, created
-// exclusively with the mode 0666 less the umask), which is given target's
-// mode when keepMode is 1 and target is a regular file, flushed, renamed
-// over target, and then the folder is flushed. FileReplaceRefused when the
-// folder takes no new file (no permission, a read-only file system) or lets
-// none replace target (a sticky folder where target is another user's);
-// FileReplaceFailed when another step fails. Either way the new file is
-// removed and target is as it was.
+// Replaces target with size bytes of data: they go to a new file beside
+// target of a temporary name of a fixed length (".zumbelo-" and eight random
+// letters or digits, then ".tmp", created exclusively with the mode 0666 less
+// the umask), which is given target's mode when keepMode is 1 and target is
+// a regular file, flushed, renamed over target, and then the folder is
+// flushed. FileReplaceRefused when the folder takes no new file (no
+// permission, a read-only file system) or lets none replace target (a sticky
+// folder where target is another user's); FileReplaceFailed when another step
+// fails. Either way the new file is removed and target is as it was.
 int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int keepMode);
 // Writes all size bytes at offset, going on after short writes and
 // interrupts; 0, or -1.

@@ -1,8 +1,8 @@
 // Replacing a whole file so that a failure at any step leaves the old one
-// as it was (see platform.h): the new contents go to a file of a name of its
-// own beside the target, are flushed, and are renamed over the target.
-// Also the folder part of a byte path and the write loop that keeps on
-// after short writes, which the callers share.
+// as it was (see platform.h): the new contents go to a file of a temporary
+// name of its own beside the target, are flushed, and are renamed over the
+// target. Also the folder part of a byte path and the write loop that keeps
+// on after short writes, which the callers share.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -34,22 +34,37 @@ uint64_t NameBits(void) {
   return bits + ++asked * 0xD1B54A32D192ED03ull;
 }
 
-// A new file beside target, named after it with a random ending, for writing
-// only. It is created as any new file is, with the mode 0666 less the
-// process's umask (a temporary file of the C library's would keep 0600 after
-// the rename). The descriptor and its name, or -1 with errno set.
-int CreateBeside(const char* target, std::string* name) {
+// The temporary files of this program's writes are named
+// ".zumbelo-XXXXXXXX.tmp", eight letters or digits in place of the X's: a
+// name of a fixed length, so that a target whose own name takes up all the
+// bytes a name may have can still be replaced.
+const char TemporaryPrefix[] = ".zumbelo-";
+const char TemporarySuffix[] = ".tmp";
+constexpr size_t PrefixBytes = sizeof(TemporaryPrefix) - 1;
+constexpr size_t SuffixBytes = sizeof(TemporarySuffix) - 1;
+constexpr size_t RandomBytes = 8;
+
+// A new file of a temporary name in the folder, for writing only. It is
+// created as any new file is, with the mode 0666 less the process's umask (a
+// temporary file of the C library's would keep 0600 after the rename). The
+// descriptor and its name, or -1 with errno set.
+int CreateTemporary(int dir, std::string* name) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; attempt++) {
     uint64_t bits = NameBits();
-    std::string suffix;
-    for (int i = 0; i < 8; i++, bits /= 62) suffix += letters[bits % 62];
-    *name = std::string(target) + ".tmp-" + suffix;
-    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    *name = TemporaryPrefix;
+    for (size_t i = 0; i < RandomBytes; i++, bits /= 62) *name += letters[bits % 62];
+    *name += TemporarySuffix;
+    int fd = openat(dir, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// A folder that takes no new file, or lets none replace a file in it.
+int RefusedOrFailed(int error) {
+  return error == EACCES || error == EPERM || error == EROFS ? FileReplaceRefused : FileReplaceFailed;
 }
 
 }  // namespace
@@ -73,34 +88,40 @@ int FileWriteAllAt(int fd, const void* data, uint64_t size, int64_t offset) {
 }
 
 int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int keepMode) {
+  // Every step is taken relative to one descriptor of the folder, so the
+  // new file is renamed in the folder it was made in. A folder that may be
+  // searched but not read is reached all the same.
+  int64_t folderBytes = FileFolderLength(target);
+  std::string folder(target, static_cast<size_t>(folderBytes));
+  const char* name = target + folderBytes;
+  const char* opened = folder.empty() ? "." : folder.c_str();
+  int dir = open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) dir = open(opened, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return RefusedOrFailed(errno);
   std::string temporary;
-  int fd = CreateBeside(target, &temporary);
+  int fd = CreateTemporary(dir, &temporary);
   if (fd < 0) {
-    return errno == EACCES || errno == EPERM || errno == EROFS ? FileReplaceRefused : FileReplaceFailed;
+    int result = RefusedOrFailed(errno);
+    close(dir);
+    return result;
   }
   int failed = FileWriteAllAt(fd, data, size, 0) != 0;
   struct stat old;
-  if (!failed && keepMode && stat(target, &old) == 0 && S_ISREG(old.st_mode)) {
+  if (!failed && keepMode && fstatat(dir, name, &old, 0) == 0 && S_ISREG(old.st_mode)) {
     failed = fchmod(fd, old.st_mode & 0777) != 0;
   }
   if (!failed) failed = fsync(fd) != 0;
   if (close(fd) != 0) failed = 1;
-  int refused = 0;
-  if (!failed && rename(temporary.c_str(), target) != 0) {
-    failed = 1;
-    refused = errno == EPERM || errno == EACCES;
-  }
+  int result = FileReplaced;
   if (failed) {
-    unlink(temporary.c_str());
-    return refused ? FileReplaceRefused : FileReplaceFailed;
+    result = FileReplaceFailed;
+  } else if (renameat(dir, temporary.c_str(), dir, name) != 0) {
+    result = RefusedOrFailed(errno);
   }
+  if (result != FileReplaced) unlinkat(dir, temporary.c_str(), 0);
   // The rename is made durable by flushing the folder; a folder that cannot
   // be flushed still holds the complete new file.
-  std::string folder(target, static_cast<size_t>(FileFolderLength(target)));
-  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return FileReplaced;
+  if (result == FileReplaced) fsync(dir);
+  close(dir);
+  return result;
 }

@@ -199,6 +199,22 @@ TEST_F(Packer, TheArchiveTakesTheModeOfANewFile) {
   }
 }
 
+// An archive whose name takes nearly all or all of the 255 bytes a name may
+// have is written: the file it is first written to has a short name.
+TEST_F(Packer, AnArchiveOfALongNameIsWritten) {
+  for (size_t length : {243, 255}) {
+    const std::string name = std::string(length - 4, 'a') + ".bin";
+    fs::path folder = root / ("out" + std::to_string(length)), archive = folder / name;
+    fs::create_directories(folder);
+    std::string out;
+    ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 0)
+        << length << out;
+    ExpectContents(archive, ConfiguredKey());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1)
+        << length << ": no temporary file is left";
+  }
+}
+
 TEST_F(Packer, MemoryThatRunsShortEndsWithAMessage) {
   if (Sanitized) GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
   // A sparse file of 1 GiB takes no disk space and more memory than the

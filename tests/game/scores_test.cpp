@@ -1,7 +1,8 @@
 // The high-score table and save.dat, with real files in a temporary working
 // folder: creation, loading, each refusal, a score entering at each place,
-// the other modes' bytes unchanged, and a failed write that keeps the old
-// file.
+// the other modes' bytes unchanged, a failed write that keeps the old file,
+// and the places a save.dat may be in (behind links, in folders that take no
+// new file).
 #include "game/scores.h"
 
 #include <dirent.h>
@@ -349,8 +350,8 @@ TEST_F(ScoresTest, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
   EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
 }
 
-// Written anew beside the old file under a name of its own (a stale
-// temporary file of an earlier run is no obstacle), with the old file's
+// Written anew beside the old file under a name of its own (files of other
+// names beside it are no obstacle and are left alone), with the old file's
 // mode; a save.dat that is a link is written where the link leads and stays
 // a link.
 TEST_F(ScoresTest, TheWriteKeepsTheFilesModeAndItsLinks) {
@@ -386,7 +387,7 @@ TEST_F(ScoresTest, TheWriteKeepsTheFilesModeAndItsLinks) {
     EXPECT_NE(StatOf(c.target).st_ino, old) << c.what << ": replaced whole, not written over";
     EXPECT_EQ(StatOf(c.target).st_mode & 07777, c.mode) << c.what;
     EXPECT_EQ(S_ISLNK(StatOf("save.dat", false).st_mode), c.link != nullptr) << c.what;
-    // Another run's temporary files are not touched.
+    // Files of other names are not touched.
     EXPECT_EQ(ReadFile("save.dat.tmp"), "stale") << c.what;
     EXPECT_EQ(ReadFile((std::string(c.target) + ".tmp-AAAAAAAA").c_str()), "stale") << c.what;
     ASSERT_EQ(system("rm -f save.dat.tmp keep/*.tmp-AAAAAAAA save.dat.tmp-AAAAAAAA"), 0);
@@ -491,6 +492,32 @@ TEST_F(ScoresTest, AStickyFolderWithAnotherUsersSaveDatHasItRewrittenInPlace) {
   EXPECT_EQ(info.st_uid, 0u) << "save.dat stays its owner's";
   EXPECT_EQ(info.st_mode & 07777, 0666u);
   EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
+}
+
+// save.dat linking to a file whose name takes all or nearly all of the 255
+// bytes a name may have: the new file's temporary name is short, whatever
+// the target's.
+TEST_F(ScoresTest, ALinkToAFileOfALongNameIsWritten) {
+  ASSERT_EQ(mkdir("keep", 0755), 0);
+  for (size_t length : {249, 255}) {
+    const std::string name(length, 'n'), target = "keep/" + name;
+    ASSERT_EQ(system("rm -rf save.dat keep/*"), 0);
+    WriteFile(target.c_str(), FileOf(SampleTable()));
+    ASSERT_EQ(symlink(target.c_str(), "save.dat"), 0);
+    ScoreTable = SampleTable();
+    Score = int64_t(1) << 50;
+    EXPECT_EXIT(
+        {
+          LoadOrCreateSave();
+          RecordScore();
+          exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << length;
+    EXPECT_EQ(ReadFile(target.c_str()).substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8)) << length;
+    EXPECT_TRUE(S_ISLNK(StatOf("save.dat", false).st_mode)) << length;
+    EXPECT_EQ(Names("keep"), std::vector<std::string>{name}) << length;
+  }
 }
 
 }  // namespace
