@@ -162,8 +162,9 @@ static std::string SaveTarget(void) {
 }
 
 // The whole file written over target where it stands, then flushed: the way
-// for a folder that takes no new file, or lets none replace target, but
-// holds a save file the player may write (a shared installation).
+// for a folder that takes no new file, or lets none replace target (a file
+// mounted in its place included), but holds a save file the player may
+// write (a shared installation).
 static int RewriteInPlace(const std::string& target, const uint8_t* data) {
   int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return FileReplaceFailed;

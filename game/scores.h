@@ -31,6 +31,7 @@ void RecordScore(void);
 // written where the link leads, and stays a link. When the folder takes no
 // new file (no permission, read-only), or lets none replace save.dat (a
 // shared sticky folder where it is another user's), but save.dat may be
-// written, all of it is written over save.dat in place, then flushed. When
+// written, all of it is written over save.dat in place, then flushed; the
+// same when save.dat is a mount point (a file mapped in by a container). When
 // neither way works the program ends with its report.
 void WriteSaveFile(void);

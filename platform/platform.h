@@ -521,8 +521,9 @@ enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2 };
 // a regular file, flushed, renamed over target, and then the folder is
 // flushed. FileReplaceRefused when the folder takes no new file (no
 // permission, a read-only file system) or lets none replace target (a sticky
-// folder where target is another user's); FileReplaceFailed when another step
-// fails. Either way the new file is removed and target is as it was.
+// folder where target is another user's, a target that is a mount point);
+// FileReplaceFailed when another step fails. Either way the new file is
+// removed and target is as it was.
 int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int keepMode);
 // Writes all size bytes at offset, going on after short writes and
 // interrupts; 0, or -1.

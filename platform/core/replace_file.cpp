@@ -64,7 +64,8 @@ int CreateTemporary(int dir, std::string* name) {
 
 // A folder that takes no new file, or lets none replace a file in it.
 int RefusedOrFailed(int error) {
-  return error == EACCES || error == EPERM || error == EROFS ? FileReplaceRefused : FileReplaceFailed;
+  return error == EACCES || error == EPERM || error == EROFS || error == EBUSY ? FileReplaceRefused
+                                                                               : FileReplaceFailed;
 }
 
 }  // namespace
@@ -116,6 +117,7 @@ int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int
   if (failed) {
     result = FileReplaceFailed;
   } else if (renameat(dir, temporary.c_str(), dir, name) != 0) {
+    // EBUSY: target is a mount point, as a file mapped into a container is.
     result = RefusedOrFailed(errno);
   }
   if (result != FileReplaced) unlinkat(dir, temporary.c_str(), 0);

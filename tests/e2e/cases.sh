@@ -495,6 +495,43 @@ case_save_shared_folder() {
   [ "$(stat -c %s "$GAME_DIR/save.dat")" = 970 ] || fail "save.dat is not 970 bytes"
 }
 
+# save.dat bind-mounted from a file elsewhere, as a container or a sandbox
+# maps one file in. Nothing can be renamed over a mount point, so a finished
+# game's score is written in place, into the mounted file, and no temporary
+# file stays. The case runs again in a mount namespace of its own, where the
+# mount lives and goes with it; it is skipped where mounts are refused.
+case_save_bind_mount() {
+  if [ -z "${E2E_OWN_MOUNTS:-}" ]; then
+    unshare --mount --propagation private true 2>/dev/null || {
+      note "this machine refuses a mount namespace: nothing to test"
+      exit 77
+    }
+    E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$here/cases.sh" save_bind_mount
+  fi
+  setup_game save_bind_mount
+  local kept="$GAME_DIR/kept.dat"
+  printf 'SAVEZBG0\x11\x01' >"$kept"
+  head -c 960 /dev/zero >>"$kept"
+  echo covered >"$GAME_DIR/save.dat"
+  mount --bind "$kept" "$GAME_DIR/save.dat" || {
+    note "bind mounts are refused here: nothing to test"
+    exit 77
+  }
+  launch
+  press Return Return Return Return
+  finish_easy_game
+  wait_until "score in save.dat" "$WAIT" save_holds_score 0 0
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape on the ranking"
+  umount "$GAME_DIR/save.dat" || fail "save.dat was no longer the mount"
+  [ "$(saved_score "$kept" 0 0)" -gt 0 ] || fail "the mounted file holds no Easy score"
+  [ "$(cat "$GAME_DIR/save.dat")" = covered ] || fail "the file under the mount changed"
+  local left
+  left=$(cd "$GAME_DIR" && ls -A | grep '^\.zumbelo-')
+  [ -z "$left" ] || fail "temporary files left: $left"
+}
+
 # A FIFO named save.dat: the save-read report when loading ends, never a
 # frozen window waiting on the FIFO.
 case_save_fifo() {

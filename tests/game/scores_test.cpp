@@ -2,17 +2,20 @@
 // folder: creation, loading, each refusal, a score entering at each place,
 // the other modes' bytes unchanged, a failed write that keeps the old file,
 // and the places a save.dat may be in (behind links, in folders that take no
-// new file).
+// new file, under a bind mount).
 #include "game/scores.h"
 
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +118,23 @@ struct stat StatOf(const char* path, bool follow = true) {
   struct stat info {};
   if ((follow ? stat(path, &info) : lstat(path, &info)) != 0) info.st_ino = 0;
   return info;
+}
+
+// In a child: from here on the process sees the mounts in a namespace of its
+// own, private, so that what it mounts goes with it.
+bool PrivateMounts() {
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Whether this process may bind-mount a file over another (it may be
+// refused mounts altogether, as in an unprivileged container).
+bool MayBindMount() {
+  pid_t child = fork();
+  if (child == 0) {
+    _exit(PrivateMounts() && mount("/dev/null", "/dev/null", nullptr, MS_BIND, nullptr) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Run inside SysEnd while the library is started (the file layer's end
@@ -518,6 +538,34 @@ TEST_F(ScoresTest, ALinkToAFileOfALongNameIsWritten) {
     EXPECT_TRUE(S_ISLNK(StatOf("save.dat", false).st_mode)) << length;
     EXPECT_EQ(Names("keep"), std::vector<std::string>{name}) << length;
   }
+}
+
+// save.dat bind-mounted from a file elsewhere (the way a container or a
+// sandbox maps one file in): nothing can be renamed over a mount point, so
+// the score is written in place, into the mounted file, and the temporary
+// file goes.
+TEST_F(ScoresTest, ABindMountedSaveDatIsRewrittenInPlace) {
+  if (!MayBindMount())
+    GTEST_SKIP() << "this process may not mount (no privilege, or mounts are refused here)";
+  ASSERT_EQ(mkdir("outside", 0755), 0);
+  WriteFile("outside/save.dat", FileOf(SampleTable()));
+  WriteFile("save.dat", "covered by the mount");
+  ScoreTable = {};
+  Score = int64_t(1) << 50;
+  EXPECT_EXIT(
+      {
+        if (!PrivateMounts() || mount("outside/save.dat", "save.dat", nullptr, MS_BIND, nullptr) != 0)
+          exit(3);
+        LoadOrCreateSave();
+        RecordScore();
+        exit(ScoreTable.scores[1][Easy] == SampleTable().scores[0][Easy] ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::string after = ReadFile("outside/save.dat");
+  ASSERT_EQ(after.size(), 970u);
+  EXPECT_EQ(after.substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8)) << "the score is kept";
+  EXPECT_EQ(ReadFile("save.dat"), "covered by the mount");
+  EXPECT_EQ(Names("."), (std::vector<std::string>{"outside", "save.dat"})) << "the temporary file is removed";
 }
 
 }  // namespace
