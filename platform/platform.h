@@ -517,11 +517,14 @@ enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2 };
 // Replaces target with size bytes of data: they go to a new file beside
 // target of a temporary name of a fixed length (".zumbelo-" and eight random
 // letters or digits, then ".tmp", created exclusively with the mode 0666 less
-// the umask), which is given target's mode when keepMode is 1 and target is
-// a regular file, flushed, renamed over target, and then the folder is
-// flushed. FileReplaceRefused when the folder takes no new file (no
-// permission, a read-only file system) or lets none replace target (a sticky
-// folder where target is another user's, a target that is a mount point);
+// the umask, and locked while the write runs), which is given target's mode
+// when keepMode is 1 and target is a regular file, flushed, renamed over
+// target, and then the folder is flushed. First the temporary files that
+// killed writes of this program left in the folder are removed: those of the
+// user's own that are regular files and that no write holds locked.
+// FileReplaceRefused when the folder takes no new file (no permission, a
+// read-only file system) or lets none replace target (a sticky folder where
+// target is another user's, a target that is a mount point);
 // FileReplaceFailed when another step fails. Either way the new file is
 // removed and target is as it was.
 int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int keepMode);

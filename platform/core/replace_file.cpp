@@ -1,11 +1,14 @@
 // Replacing a whole file so that a failure at any step leaves the old one
 // as it was (see platform.h): the new contents go to a file of a temporary
 // name of its own beside the target, are flushed, and are renamed over the
-// target. Also the folder part of a byte path and the write loop that keeps
-// on after short writes, which the callers share.
+// target; what killed writes left of such files goes first. Also the folder
+// part of a byte path and the write loop that keeps on after short writes,
+// which the callers share.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -44,10 +47,55 @@ constexpr size_t PrefixBytes = sizeof(TemporaryPrefix) - 1;
 constexpr size_t SuffixBytes = sizeof(TemporarySuffix) - 1;
 constexpr size_t RandomBytes = 8;
 
-// A new file of a temporary name in the folder, for writing only. It is
+bool IsTemporaryName(const char* name) {
+  if (strlen(name) != PrefixBytes + RandomBytes + SuffixBytes) return false;
+  if (memcmp(name, TemporaryPrefix, PrefixBytes) != 0) return false;
+  if (memcmp(name + PrefixBytes + RandomBytes, TemporarySuffix, SuffixBytes) != 0) return false;
+  for (size_t i = PrefixBytes; i < PrefixBytes + RandomBytes; i++) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes from the folder what writes of this program left when they were
+// killed: regular files of the temporary name that belong to this user and
+// that no write holds (a write in progress keeps its file locked). Links,
+// folders, other users' files and other names stay. Each name is looked at
+// and removed relative to the folder's descriptor, without following a
+// link, so nothing outside the folder can be reached through it.
+void ClearLeftovers(int dir) {
+  int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return;
+  }
+  while (struct dirent* entry = readdir(entries)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat named;
+    if (fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(named.st_mode) || named.st_uid != geteuid()) continue;
+    int fd = openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened;
+    if (fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dir, entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(entries);
+}
+
+// A new file of a temporary name in the folder, for writing only, locked
+// until it is closed so that another write's clearing passes it over. It is
 // created as any new file is, with the mode 0666 less the process's umask (a
-// temporary file of the C library's would keep 0600 after the rename). The
-// descriptor and its name, or -1 with errno set.
+// temporary file of the C library's would keep 0600 after the rename). A
+// file that another write's clearing took hold of before it was locked is
+// given up for a new name; on a file system without such locks the file is
+// written unlocked. The descriptor and its name, or -1 with errno set.
 int CreateTemporary(int dir, std::string* name) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; attempt++) {
@@ -56,7 +104,19 @@ int CreateTemporary(int dir, std::string* name) {
     for (size_t i = 0; i < RandomBytes; i++, bits /= 62) *name += letters[bits % 62];
     *name += TemporarySuffix;
     int fd = openat(dir, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat info;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (fstat(fd, &info) != 0 || info.st_nlink > 0) return fd;
+      close(fd);
+      continue;
+    }
+    if (errno != EWOULDBLOCK) return fd;
+    unlinkat(dir, name->c_str(), 0);
+    close(fd);
   }
   errno = EEXIST;
   return -1;
@@ -91,7 +151,7 @@ int FileWriteAllAt(int fd, const void* data, uint64_t size, int64_t offset) {
 int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int keepMode) {
   // Every step is taken relative to one descriptor of the folder, so the
   // new file is renamed in the folder it was made in. A folder that may be
-  // searched but not read is reached all the same.
+  // searched but not read is reached all the same, without a clearing.
   int64_t folderBytes = FileFolderLength(target);
   std::string folder(target, static_cast<size_t>(folderBytes));
   const char* name = target + folderBytes;
@@ -99,6 +159,7 @@ int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int
   int dir = open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) dir = open(opened, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return RefusedOrFailed(errno);
+  ClearLeftovers(dir);
   std::string temporary;
   int fd = CreateTemporary(dir, &temporary);
   if (fd < 0) {
@@ -112,7 +173,8 @@ int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int
     failed = fchmod(fd, old.st_mode & 0777) != 0;
   }
   if (!failed) failed = fsync(fd) != 0;
-  if (close(fd) != 0) failed = 1;
+  // The file is closed, and so unlocked, only once it has its place: the
+  // flush above has made its contents durable.
   int result = FileReplaced;
   if (failed) {
     result = FileReplaceFailed;
@@ -121,6 +183,7 @@ int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int
     result = RefusedOrFailed(errno);
   }
   if (result != FileReplaced) unlinkat(dir, temporary.c_str(), 0);
+  close(fd);
   // The rename is made durable by flushing the folder; a folder that cannot
   // be flushed still holds the complete new file.
   if (result == FileReplaced) fsync(dir);

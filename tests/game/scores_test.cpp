@@ -2,7 +2,7 @@
 // folder: creation, loading, each refusal, a score entering at each place,
 // the other modes' bytes unchanged, a failed write that keeps the old file,
 // and the places a save.dat may be in (behind links, in folders that take no
-// new file, under a bind mount).
+// new file, under a bind mount, beside what a killed write left).
 #include "game/scores.h"
 
 #include <dirent.h>
@@ -566,6 +566,29 @@ TEST_F(ScoresTest, ABindMountedSaveDatIsRewrittenInPlace) {
   EXPECT_EQ(after.substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8)) << "the score is kept";
   EXPECT_EQ(ReadFile("save.dat"), "covered by the mount");
   EXPECT_EQ(Names("."), (std::vector<std::string>{"outside", "save.dat"})) << "the temporary file is removed";
+}
+
+// A write killed part-way (here by the file-size limit's signal; a kill or a
+// power cut ends one the same way) leaves its temporary file behind. The
+// next write removes it, and keeps the score.
+TEST_F(ScoresTest, WhatAKilledWriteLeftGoesAtTheNextWrite) {
+  WriteFile("save.dat", FileOf(SampleTable()));
+  ScoreTable = SampleTable();
+  Score = int64_t(1) << 50;
+  EXPECT_EXIT(
+      {
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 0;
+        setrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max = 500;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        RecordScore();
+      },
+      ::testing::KilledBySignal(SIGXFSZ), "");
+  ASSERT_EQ(Names(".").size(), 2u) << "the killed write's file is there";
+  RecordScore();
+  EXPECT_EQ(ReadFile("save.dat"), FileOf(ScoreTable));
+  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"});
 }
 
 }  // namespace

@@ -1,7 +1,22 @@
-// The folder part of a byte path that whole-file replacement flushes after
-// its rename and that a link's relative target is read against: the root's
-// own '/' and a name with no folder at all are the edges.
+// Whole-file replacement: the folder part of a byte path that it flushes
+// after its rename and that a link's relative target is read against (the
+// root's own '/' and a name with no folder at all are the edges), and the
+// clearing of what killed writes left beside the target, which removes
+// nothing but those files.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -16,6 +31,145 @@ TEST(FileFolderLength, IsThePathUpToAndWithItsLastSlash) {
       {"a//b", 3},     {"keep/", 5}, {"./save.dat", 2}, {"\xff\xfe/x.dat", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(FileFolderLength(c.path), c.length) << c.path;
+}
+
+// The names in a folder, sorted, "." and ".." left out.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+void Put(const std::string& path, const char* text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(write(fd, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
+  close(fd);
+}
+
+// What a name in the folder is made as.
+enum Kind { File, Theirs, Link, Folder, Fifo };
+
+void Make(const std::string& path, Kind kind, const std::string& elsewhere) {
+  switch (kind) {
+    case File:
+      Put(path, "left");
+      break;
+    case Theirs:
+      Put(path, "theirs");
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      break;
+    case Link:
+      ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+      break;
+    case Folder:
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      Put(path + "/inside", "x");
+      break;
+    case Fifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      break;
+  }
+}
+
+// A folder holding, beside the target, files that killed writes left and
+// things that only look like them: after the next write only the former
+// are gone.
+TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
+  char pattern[] = "/tmp/zumbelo-replace-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern, dir = root + "/folder/", victim = root + "/victim";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  Put(victim, "victim");
+  Put(dir + "data.bin", "old");
+  struct Case {
+    const char* what;
+    const char* name;
+    Kind kind;
+    bool kept;
+  } cases[] = {
+      {"an earlier write's file", ".zumbelo-Ab3dE6g8.tmp", File, false},
+      {"another earlier write's file", ".zumbelo-00000000.tmp", File, false},
+      {"a link of the name to the user's own file", ".zumbelo-LinkLink.tmp", Link, true},
+      {"a folder of the name", ".zumbelo-FolderAa.tmp", Folder, true},
+      {"a FIFO of the name", ".zumbelo-Fifo0000.tmp", Fifo, true},
+      {"another user's file", ".zumbelo-Nobody00.tmp", Theirs, true},
+      {"seven random letters", ".zumbelo-Short00.tmp", File, true},
+      {"nine random letters", ".zumbelo-Longer000.tmp", File, true},
+      {"a dash among them", ".zumbelo-Ab-dE6g8.tmp", File, true},
+      {"no leading dot", "zumbelo-Ab3dE6g8.tmp", File, true},
+      {"another ending", ".zumbelo-Ab3dE6g8.tmp~", File, true},
+      {"a capital letter", ".Zumbelo-Ab3dE6g8.tmp", File, true},
+      {"a name after the target", "data.bin.tmp-Ab3dE6g8", File, true},
+  };
+  const std::vector<std::string> before = Names(dir);
+  // A write that another process still runs, held up inside its write
+  // (a file-size limit stops it there, and its signal handler waits).
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  if (writer == 0) {
+    static int told;
+    told = ready[1];
+    signal(SIGXFSZ, [](int) {
+      char byte = 1;
+      if (write(told, &byte, 1) == 1) {
+        for (;;) pause();
+      }
+      _exit(1);
+    });
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 1;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const uint8_t two[] = {'o', 'k'};
+    FileReplaceWhole((dir + "other.bin").c_str(), two, sizeof(two), 0);
+    _exit(1);
+  }
+  ASSERT_GT(writer, 0);
+  struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaped{writer};
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other write began";
+  close(ready[0]);
+  std::vector<std::string> during = Names(dir), added;
+  std::set_difference(during.begin(), during.end(), before.begin(), before.end(), std::back_inserter(added));
+  ASSERT_EQ(added.size(), 1u) << "the other write's file";
+  const std::string running = dir + added[0];
+  // Only root can give a file to another user.
+  auto made = [](const Case& c) { return c.kind != Theirs || geteuid() == 0; };
+  for (const Case& c : cases) {
+    if (made(c)) Make(dir + c.name, c.kind, victim);
+  }
+
+  const uint8_t data[] = {'n', 'e', 'w'};
+  ASSERT_EQ(FileReplaceWhole((dir + "data.bin").c_str(), data, sizeof(data), 0), FileReplaced);
+  for (const Case& c : cases) {
+    if (made(c)) {
+      EXPECT_EQ(Exists(dir + c.name), c.kept) << c.what;
+    }
+  }
+  EXPECT_TRUE(Exists(running)) << "a write in progress keeps its file";
+  EXPECT_TRUE(Exists(victim));
+  EXPECT_TRUE(Exists(dir + ".zumbelo-FolderAa.tmp/inside"));
+  ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
 }  // namespace
