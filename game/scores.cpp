@@ -164,7 +164,9 @@ static std::string SaveTarget(void) {
 // The whole file written over target where it stands, then flushed: the way
 // for a folder that takes no new file, or lets none replace target (a file
 // mounted in its place included), but holds a save file the player may
-// write (a shared installation).
+// write (a shared installation). It is not atomic: a write that fails
+// part-way leaves the start of the new table over the old one, and answers
+// failure.
 static int RewriteInPlace(const std::string& target, const uint8_t* data) {
   int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return FileReplaceFailed;

@@ -32,6 +32,8 @@ void RecordScore(void);
 // new file (no permission, read-only), or lets none replace save.dat (a
 // shared sticky folder where it is another user's), but save.dat may be
 // written, all of it is written over save.dat in place, then flushed; the
-// same when save.dat is a mount point (a file mapped in by a container). When
-// neither way works the program ends with its report.
+// same when save.dat is a mount point (a file mapped in by a container). A
+// write in place that fails part-way has changed save.dat already, and ends
+// in the report all the same. When neither way works the program ends with
+// its report.
 void WriteSaveFile(void);

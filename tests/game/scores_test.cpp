@@ -591,4 +591,30 @@ TEST_F(ScoresTest, WhatAKilledWriteLeftGoesAtTheNextWrite) {
   EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"});
 }
 
+// An in-place write that fails part-way (a file-size limit makes it, as a
+// full disk would) has already changed save.dat, which holds the start of
+// the new table and the rest of the old one: the write report says that the
+// score was not kept.
+TEST_F(ScoresTest, AnInPlaceWriteThatFailsHalfWayEndsInTheWriteReport) {
+  const std::string before = FileOf(SampleTable());
+  WriteFile("save.dat", before);
+  ScoreTable = SampleTable();
+  Score = int64_t(1) << 50;
+  ASSERT_EQ(chmod(".", 0555), 0);
+  EXPECT_EXIT(
+      {
+        BecomePlayer();
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 500;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        RecordScore();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
+  std::string after = ReadFile("save.dat");
+  ASSERT_EQ(after.size(), 970u);
+  EXPECT_EQ(after.substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8)) << "the new table's start";
+  EXPECT_EQ(after.substr(500), before.substr(500)) << "the old table's rest";
+}
+
 }  // namespace
