@@ -444,8 +444,7 @@ as_player() {
 case_save_readonly() {
   setup_game save_readonly
   # A score in the file, so that what is kept can be checked.
-  printf 'SAVEZBG0\x11\x01' >"$GAME_DIR/save.dat"
-  head -c 960 /dev/zero >>"$GAME_DIR/save.dat"
+  write_empty_save "$GAME_DIR/save.dat"
   chmod 444 "$GAME_DIR/save.dat"
   cp "$GAME_DIR/save.dat" "$GAME_DIR/save.first"
   as_player
@@ -471,25 +470,37 @@ case_save_readonly_folder() {
   [ -e "$GAME_DIR/save.dat" ] && fail "save.dat appeared in the read-only folder"
 }
 
-# A shared installation: the game folder takes no new file, but save.dat
-# may be written. A finished game's score is kept, written over save.dat in
-# place (the same file, all 970 bytes).
-case_save_shared_folder() {
-  setup_game save_shared_folder
-  printf 'SAVEZBG0\x11\x01' >"$GAME_DIR/save.dat"
-  head -c 960 /dev/zero >>"$GAME_DIR/save.dat"
-  premake_harness_files
-  chmod 555 "$GAME_DIR"
-  launch as_player
-  # Taken once the player's copy is where it runs (it may have moved).
-  local inode
-  inode=$(stat -c %i "$GAME_DIR/save.dat")
+# An empty table in save.dat's layout, written to the file named.
+write_empty_save() {
+  printf 'SAVEZBG0\x11\x01' >"$1"
+  head -c 960 /dev/zero >>"$1"
+}
+
+# From the title screen: an Easy game with the first animal set, played to
+# its end; then the wait for its score in save.dat, and Escape on the
+# ranking, which ends the program with status 0.
+play_to_saved_score() {
   press Return Return Return Return
   finish_easy_game
   wait_until "score in save.dat" "$WAIT" save_holds_score 0 0
   send_keys Escape
   wait_exit
   expect_status 0 "Escape on the ranking"
+}
+
+# A shared installation: the game folder takes no new file, but save.dat
+# may be written. A finished game's score is kept, written over save.dat in
+# place (the same file, all 970 bytes).
+case_save_shared_folder() {
+  setup_game save_shared_folder
+  write_empty_save "$GAME_DIR/save.dat"
+  premake_harness_files
+  chmod 555 "$GAME_DIR"
+  launch as_player
+  # Taken once the player's copy is where it runs (it may have moved).
+  local inode
+  inode=$(stat -c %i "$GAME_DIR/save.dat")
+  play_to_saved_score
   chmod 755 "$GAME_DIR"
   [ "$(stat -c %i "$GAME_DIR/save.dat")" = "$inode" ] || fail "save.dat was replaced, not written over"
   [ "$(stat -c %s "$GAME_DIR/save.dat")" = 970 ] || fail "save.dat is not 970 bytes"
@@ -510,20 +521,14 @@ case_save_bind_mount() {
   fi
   setup_game save_bind_mount
   local kept="$GAME_DIR/kept.dat"
-  printf 'SAVEZBG0\x11\x01' >"$kept"
-  head -c 960 /dev/zero >>"$kept"
+  write_empty_save "$kept"
   echo covered >"$GAME_DIR/save.dat"
   mount --bind "$kept" "$GAME_DIR/save.dat" || {
     note "bind mounts are refused here: nothing to test"
     exit 77
   }
   launch
-  press Return Return Return Return
-  finish_easy_game
-  wait_until "score in save.dat" "$WAIT" save_holds_score 0 0
-  send_keys Escape
-  wait_exit
-  expect_status 0 "Escape on the ranking"
+  play_to_saved_score
   umount "$GAME_DIR/save.dat" || fail "save.dat was no longer the mount"
   [ "$(saved_score "$kept" 0 0)" -gt 0 ] || fail "the mounted file holds no Easy score"
   [ "$(cat "$GAME_DIR/save.dat")" = covered ] || fail "the file under the mount changed"

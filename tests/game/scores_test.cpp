@@ -5,7 +5,6 @@
 // new file, under a bind mount, beside what a killed write left).
 #include "game/scores.h"
 
-#include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -18,13 +17,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/folder_names.h"
 
 namespace {
 
@@ -79,20 +78,6 @@ bool SameTable(const ScoreTableRecord& a, const ScoreTableRecord& b) {
   return FileOf(a) == FileOf(b);
 }
 
-// The names in a folder, sorted, "." and ".." left out.
-std::vector<std::string> Names(const char* folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder);
-  if (dir == nullptr) return names;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const uid_t Nobody = 65534;
 
 // In a death test's child: from here on the process runs as the unprivileged
@@ -107,7 +92,7 @@ void DropToNobody() {
 void BecomePlayer() {
   if (geteuid() != 0) return;
   if (chown(".", Nobody, Nobody) != 0) exit(90);
-  for (const std::string& name : Names(".")) {
+  for (const std::string& name : FolderNames(".")) {
     if (lchown(name.c_str(), Nobody, Nobody) != 0) exit(91);
   }
   DropToNobody();
@@ -118,6 +103,18 @@ struct stat StatOf(const char* path, bool follow = true) {
   struct stat info {};
   if ((follow ? stat(path, &info) : lstat(path, &info)) != 0) info.st_ino = 0;
   return info;
+}
+
+// In a death test's child: from here on no file grows beyond the given size.
+// A write past it fails when the limit's signal is ignored, as on a full
+// disk, or else kills the process there (leaving no core file behind).
+void LimitFileSize(rlim_t bytes, bool ignoreSignal) {
+  if (ignoreSignal) signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit;
+  limit.rlim_cur = limit.rlim_max = 0;
+  setrlimit(RLIMIT_CORE, &limit);
+  limit.rlim_cur = limit.rlim_max = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // In a child: from here on the process sees the mounts in a namespace of its
@@ -181,7 +178,7 @@ TEST_F(ScoresTest, AMissingFileIsCreatedWithAnEmptyTable) {
   std::string file = ReadFile("save.dat");
   ASSERT_EQ(file.size(), 970u);
   EXPECT_EQ(file, "SAVEZBG0\x11\x01" + std::string(960, '\0'));
-  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "no temporary file is left";
+  EXPECT_EQ(FolderNames("."), std::vector<std::string>{"save.dat"}) << "no temporary file is left";
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(StatOf("save.dat").st_mode & 0777, 0666 & ~mask);
@@ -359,15 +356,12 @@ TEST_F(ScoresTest, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
   // (root is not held back by a read-only folder).
   EXPECT_EXIT(
       {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = 500;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        LimitFileSize(500, true);
         RecordScore();
       },
       ::testing::ExitedWithCode(255), WriteFailed);
   EXPECT_EQ(ReadFile("save.dat"), before);
-  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
+  EXPECT_EQ(FolderNames("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
 }
 
 // Written anew beside the old file under a name of its own (files of other
@@ -413,7 +407,7 @@ TEST_F(ScoresTest, TheWriteKeepsTheFilesModeAndItsLinks) {
     ASSERT_EQ(system("rm -f save.dat.tmp keep/*.tmp-AAAAAAAA save.dat.tmp-AAAAAAAA"), 0);
     std::vector<std::string> expected = {"keep", "save.dat"};
     if (c.link) expected = {"real.dat"};
-    EXPECT_EQ(Names(c.link ? "keep" : "."), expected) << c.what << ": no temporary file is left";
+    EXPECT_EQ(FolderNames(c.link ? "keep" : "."), expected) << c.what << ": no temporary file is left";
   }
   // A link that leads nowhere yet: the file is made where it leads.
   ASSERT_EQ(system("rm -rf save.dat chain keep/*"), 0);
@@ -454,7 +448,7 @@ TEST_F(ScoresTest, AFolderThatTakesNoNewFileHasSaveDatRewrittenInPlace) {
   EXPECT_EQ(after.substr(0, 250), expectedFile.substr(0, 250));
   EXPECT_EQ(after.substr(250 + 24), expectedFile.substr(250 + 24)) << "every place but the new one's time";
   EXPECT_EQ(StatOf("save.dat").st_ino, old);
-  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"});
+  EXPECT_EQ(FolderNames("."), std::vector<std::string>{"save.dat"});
 
   // Neither way open: the report, and the file as it was.
   ASSERT_EQ(chmod(".", 0755), 0);
@@ -480,7 +474,7 @@ TEST_F(ScoresTest, AFolderThatTakesNoNewFileHasSaveDatRewrittenInPlace) {
         LoadOrCreateSave();
       },
       ::testing::ExitedWithCode(255), WriteFailed);
-  EXPECT_EQ(Names("."), std::vector<std::string>{});
+  EXPECT_EQ(FolderNames("."), std::vector<std::string>{});
 }
 
 // A shared folder that anyone may add to but where only a file's owner may
@@ -511,7 +505,7 @@ TEST_F(ScoresTest, AStickyFolderWithAnotherUsersSaveDatHasItRewrittenInPlace) {
   EXPECT_EQ(info.st_ino, old) << "written in place";
   EXPECT_EQ(info.st_uid, 0u) << "save.dat stays its owner's";
   EXPECT_EQ(info.st_mode & 07777, 0666u);
-  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
+  EXPECT_EQ(FolderNames("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
 }
 
 // save.dat linking to a file whose name takes all or nearly all of the 255
@@ -536,7 +530,7 @@ TEST_F(ScoresTest, ALinkToAFileOfALongNameIsWritten) {
         << length;
     EXPECT_EQ(ReadFile(target.c_str()).substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8)) << length;
     EXPECT_TRUE(S_ISLNK(StatOf("save.dat", false).st_mode)) << length;
-    EXPECT_EQ(Names("keep"), std::vector<std::string>{name}) << length;
+    EXPECT_EQ(FolderNames("keep"), std::vector<std::string>{name}) << length;
   }
 }
 
@@ -565,7 +559,8 @@ TEST_F(ScoresTest, ABindMountedSaveDatIsRewrittenInPlace) {
   ASSERT_EQ(after.size(), 970u);
   EXPECT_EQ(after.substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8)) << "the score is kept";
   EXPECT_EQ(ReadFile("save.dat"), "covered by the mount");
-  EXPECT_EQ(Names("."), (std::vector<std::string>{"outside", "save.dat"})) << "the temporary file is removed";
+  EXPECT_EQ(FolderNames("."), (std::vector<std::string>{"outside", "save.dat"}))
+      << "the temporary file is removed";
 }
 
 // A write killed part-way (here by the file-size limit's signal; a kill or a
@@ -577,18 +572,14 @@ TEST_F(ScoresTest, WhatAKilledWriteLeftGoesAtTheNextWrite) {
   Score = int64_t(1) << 50;
   EXPECT_EXIT(
       {
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = 0;
-        setrlimit(RLIMIT_CORE, &limit);
-        limit.rlim_cur = limit.rlim_max = 500;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        LimitFileSize(500, false);
         RecordScore();
       },
       ::testing::KilledBySignal(SIGXFSZ), "");
-  ASSERT_EQ(Names(".").size(), 2u) << "the killed write's file is there";
+  ASSERT_EQ(FolderNames(".").size(), 2u) << "the killed write's file is there";
   RecordScore();
   EXPECT_EQ(ReadFile("save.dat"), FileOf(ScoreTable));
-  EXPECT_EQ(Names("."), std::vector<std::string>{"save.dat"});
+  EXPECT_EQ(FolderNames("."), std::vector<std::string>{"save.dat"});
 }
 
 // An in-place write that fails part-way (a file-size limit makes it, as a
@@ -604,10 +595,7 @@ TEST_F(ScoresTest, AnInPlaceWriteThatFailsHalfWayEndsInTheWriteReport) {
   EXPECT_EXIT(
       {
         BecomePlayer();
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = 500;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        LimitFileSize(500, true);
         RecordScore();
       },
       ::testing::ExitedWithCode(255), WriteFailed);

@@ -3,7 +3,6 @@
 // root's own '/' and a name with no folder at all are the edges), and the
 // clearing of what killed writes left beside the target, which removes
 // nothing but those files.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/folder_names.h"
 
 namespace {
 
@@ -31,20 +31,6 @@ TEST(FileFolderLength, IsThePathUpToAndWithItsLastSlash) {
       {"a//b", 3},     {"keep/", 5}, {"./save.dat", 2}, {"\xff\xfe/x.dat", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(FileFolderLength(c.path), c.length) << c.path;
-}
-
-// The names in a folder, sorted, "." and ".." left out.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool Exists(const std::string& path) {
@@ -114,7 +100,7 @@ TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
       {"a capital letter", ".Zumbelo-Ab3dE6g8.tmp", File, true},
       {"a name after the target", "data.bin.tmp-Ab3dE6g8", File, true},
   };
-  const std::vector<std::string> before = Names(dir);
+  const std::vector<std::string> before = FolderNames(dir);
   // A write that another process still runs, held up inside its write
   // (a file-size limit stops it there, and its signal handler waits).
   int ready[2];
@@ -149,7 +135,7 @@ TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other write began";
   close(ready[0]);
-  std::vector<std::string> during = Names(dir), added;
+  std::vector<std::string> during = FolderNames(dir), added;
   std::set_difference(during.begin(), during.end(), before.begin(), before.end(), std::back_inserter(added));
   ASSERT_EQ(added.size(), 1u) << "the other write's file";
   const std::string running = dir + added[0];
