@@ -173,6 +173,43 @@ TEST_F(ReplayTest, FirstEasyPairTurnedBelowAboveTheStartRows) {
   }
 }
 
+// Three Easy pairs dropped upright under the spawn fill column 5 to row 3;
+// the fourth, turned Below as it leaves its spawn, locks at once with
+// animal 2 in the top row of the well and animal 1 above the well, where it
+// is lost. The resolve step that follows ends the game in that frame (329);
+// 175 frames later the ranking is reached, and the score of 0 enters none.
+TEST_F(ReplayTest, AnimalOneAboveTheWellIsLostAndTheGameEnds) {
+  std::vector<ReplayStep> steps;
+  std::string error;
+  ASSERT_EQ(ParseReplayScript("60 -\n1 X\n55 Down\n43 -\n1 Z\n55 Down\n37 -\n1 X\n55 Down\n20 -\n1 X\n3 -\n"
+                              "200 -\n",
+                              &steps, &error),
+            0)
+      << error;
+  ReplayResult result;
+  ASSERT_EQ(RunReplay(Easy, steps, nullptr, &result), 0);
+  EXPECT_EQ(result.phase, GameOver);
+  EXPECT_EQ(result.frames, 329 + 175);
+  EXPECT_EQ(result.scene, Menus);
+  EXPECT_EQ(CurrentMenuScreen, RankingEasy);
+  EXPECT_EQ(result.score, 0);
+  EXPECT_EQ(ScoreTable.scores[0][Easy], 0);
+  const char* top[] = {"000000000000", "000000000000", "000003000000", "000002000000"};
+  int pieces = 0;
+  for (int row = 0; row < 13; row++) {
+    std::string line;
+    for (int column = 0; column < 12; column++) {
+      line += static_cast<char>('0' + result.board[row][column]);
+      pieces += result.board[row][column] != EmptyCell;
+    }
+    if (row < 4) {
+      EXPECT_EQ(line, top[row]) << "row " << row;
+    }
+  }
+  // The start rows, a spout row, three pairs and animal 2.
+  EXPECT_EQ(pieces, 20 + 10 + 6 + 1);
+}
+
 TEST_F(ReplayTest, ScriptReaderTakesStepsCommentsAndBlankLines) {
   std::vector<ReplayStep> steps;
   std::string error;
