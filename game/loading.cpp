@@ -118,8 +118,11 @@ void UpdateLoadingScreen(void) {
   }
 
   if (AsyncPendingCount() != 0) return;
-  // A load may have failed after the check at the top of this frame; the
-  // menus must never start with a failed handle.
+  // The loads finish on the loader threads while this frame runs: the last
+  // of them may have failed after the check at the top of the frame and
+  // before the count above found none pending. No loading frame follows to
+  // report it, so without a second check the failure would go unreported
+  // and the menus would start with a failed handle.
   CheckFailedLoads();
   LoadOrCreateSave();
   CurrentScene = Menus;

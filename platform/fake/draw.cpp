@@ -2,6 +2,8 @@
 // with the blend and clip in effect; images are handles over FakeImage
 // records (loaded images and the rectangles derived from them); fonts
 // measure text by a fixed width rule so tests can compute layouts exactly.
+// A test may have the oldest pending background load complete inside a
+// chosen draw call, to land a load in the middle of a frame.
 #include <stdarg.h>
 
 #include <vector>
@@ -20,12 +22,14 @@ int blendParam = 0;
 int clipX1 = 0, clipY1 = 0, clipX2 = ScreenWidth, clipY2 = ScreenHeight;
 int drawTarget = BackBuffer;
 std::vector<FakeWarmedText> warmedTexts;
+int drawsToLoad = 0;  // the draw in which the oldest pending load completes (0: none)
 
 int Clamp(int value, int low, int high) {
   return value < low ? low : value > high ? high : value;
 }
 
 FakeDrawCall& Record(int op) {
+  if (drawsToLoad > 0 && --drawsToLoad == 0) FakeAsyncCompleteNext();
   FakeDrawCall& call = drawCalls.emplace_back();
   call.op = op;
   call.x = call.y = call.x2 = call.y2 = 0;
@@ -93,8 +97,13 @@ std::vector<FakeWarmedText>& FakeWarmedTexts() {
   return warmedTexts;
 }
 
+void FakeAsyncCompleteNextAtDraw(int n) {
+  drawsToLoad = n > 0 ? n : 0;
+}
+
 void FakeResetDraw() {
   drawCalls.clear();
+  drawsToLoad = 0;
   warmedTexts.clear();
   blendMode = BlendNone;
   blendParam = 0;

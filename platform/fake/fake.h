@@ -131,6 +131,10 @@ void FakeAsyncSetManual(int manual);
 // failed; 0, or -1 when none is pending.
 int FakeAsyncCompleteNext();
 void FakeAsyncCompleteAll();
+// Completes the oldest pending load inside the n-th draw call from now (1:
+// the next), as a loader thread that finishes while the game draws a frame;
+// 0 takes the request back.
+void FakeAsyncCompleteNextAtDraw(int n);
 
 // Fonts: FontTextWidth counts size / 2 pixels for each code unit below 0x80
 // and size pixels for every other unit; the edge adds nothing.

@@ -1,7 +1,7 @@
 // The loading screen on the recording fake, with real asset files in a
 // temporary working folder and background loads completed by hand: the
 // eased bar, the pictures riding on it, the percentage, the end of loading,
-// and each failure report.
+// and each failure report, also of a load that fails while a frame draws.
 #include "game/loading.h"
 
 #include <gtest/gtest.h>
@@ -266,23 +266,38 @@ TEST_F(LoadingTest, AFailedLoadEndsTheProgramWithItsReportBeforeAnythingIsDrawn)
   }
 }
 
+// The last load fails before the last frame, or while that frame draws its
+// text: after the bar's target has been taken with one load pending and
+// before the end test finds none. Either way the failure is reported and
+// the save file never touched.
 TEST_F(LoadingTest, ALoadFailingInTheLastFrameNeverReachesTheMenus) {
-  FakeAsyncSetManual(1);
-  BeginAssetLoads();
-  for (int i = 0; i < 11; i++) ASSERT_EQ(FakeAsyncCompleteNext(), 0);
-  UpdateLoadingScreen();
-  ASSERT_EQ(CurrentScene, Loading);
-  ASSERT_EQ(unlink("data/se/gameover.mp3"), 0);
-  ASSERT_EQ(FakeAsyncCompleteNext(), 0);
-  FakeClearDrawCalls();
-  // The failure is reported and the save file never touched.
-  EXPECT_EXIT(
-      {
-        InDeathTest = 1;
-        UpdateLoadingScreen();
-      },
-      ::testing::ExitedWithCode(255),
-      "効果音データの読み込みに失敗しました。\n\\[library ended: draws 0 save 0\\]$");
+  struct Case {
+    const char* name;
+    int atDraw;  // the frame's draw in which the load fails (0: before the frame)
+  } cases[] = {{"before the frame", 0}, {"while the frame draws", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAsyncSetManual(1);
+    BeginAssetLoads();
+    for (int i = 0; i < 11; i++) ASSERT_EQ(FakeAsyncCompleteNext(), 0);
+    UpdateLoadingScreen();
+    ASSERT_EQ(CurrentScene, Loading);
+    ASSERT_EQ(rename("data/se/gameover.mp3", "data/se/gameover.away"), 0);
+    if (c.atDraw == 0) {
+      ASSERT_EQ(FakeAsyncCompleteNext(), 0);
+    }
+    FakeClearDrawCalls();
+    EXPECT_EXIT(
+        {
+          InDeathTest = 1;
+          FakeAsyncCompleteNextAtDraw(c.atDraw);
+          UpdateLoadingScreen();
+        },
+        ::testing::ExitedWithCode(255),
+        std::string("効果音データの読み込みに失敗しました。\n\\[library ended: draws ") +
+            std::to_string(c.atDraw) + " save 0\\]$");
+    ASSERT_EQ(rename("data/se/gameover.away", "data/se/gameover.mp3"), 0);
+  }
 }
 
 TEST_F(LoadingTest, EscapeAndTheVolumeKeysDuringLoadingInTheFrameLoop) {
