@@ -138,16 +138,21 @@ TEST_F(LoadingTest, BootIssuesEveryLoadInTheBackgroundInOrder) {
 }
 
 TEST_F(LoadingTest, FramesShowTheEasedBarThePicturesAndThePercentage) {
+  // A size whose half is odd: the fake font measures "読み込み中... 0％" and
+  // "... 100％" 221 and 247 pixels wide, and the text is centred with the
+  // halving truncated.
+  SmallFont = FontCreate(u"Meiryo", 26, 2);
   FakeAsyncSetManual(1);
   BeginAssetLoads();
   struct Frame {
     int complete;  // loads finished before the frame
     int bar;       // eased length drawn
     int percent;
+    int textX;
     int runnerFrame;
   } frames[] = {
-      {0, 0, 0, 0},    {6, 0, 50, 0},   {3, 128, 75, 0},
-      {0, 294, 75, 1}, {2, 427, 92, 1}, {1, 576, 100, 1},  // nothing pending after this frame
+      {0, 0, 0, 530, 0},    {6, 0, 50, 523, 0},   {3, 128, 75, 523, 0},
+      {0, 294, 75, 523, 1}, {2, 427, 92, 523, 1}, {1, 576, 100, 517, 1},  // nothing pending after this frame
   };
   for (size_t f = 0; f < std::size(frames); f++) {
     const Frame& frame = frames[f];
@@ -186,7 +191,7 @@ TEST_F(LoadingTest, FramesShowTheEasedBarThePicturesAndThePercentage) {
     EXPECT_EQ(bars[0].colour, GfxColor(0, 255, 192));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, Percent(frame.percent)) << "frame " << f;
-    EXPECT_EQ(texts[0].x, 640 - FontTextWidth(texts[0].text.c_str(), -1, SmallFont) / 2);
+    EXPECT_EQ(texts[0].x, frame.textX) << "frame " << f;
     EXPECT_EQ(texts[0].y, 690);
     EXPECT_EQ(texts[0].font, SmallFont);
     EXPECT_EQ(texts[0].colour, TextColor);
