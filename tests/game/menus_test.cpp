@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class MenusTest : public ::testing::Test {
     // Sound handles over small files, so their plays are recorded.
     char dir[] = "/tmp/zumbelo-menus-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
     int* handles[] = {&TitleMusic, &Select1Sound, &Select2Sound};
     for (int i = 0; i < 3; i++) {
       std::string path = std::string(dir) + "/s" + std::to_string(i) + ".wav";
@@ -41,6 +43,12 @@ class MenusTest : public ::testing::Test {
       ASSERT_GT(*handles[i], 0);
     }
     AnimalCatalogue.count = 3;
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+    EXPECT_FALSE(error) << dir_ << ": " << error.message();
   }
   // One frame of the menus with these keys held (pressed when they were up
   // in the frame before).
@@ -57,6 +65,8 @@ class MenusTest : public ::testing::Test {
       if (e.op == FakeSndPlay && e.sound == sound) n++;
     return n;
   }
+
+  std::string dir_;
 };
 
 TEST_F(MenusTest, EnterAndDownOnTheTitleEndOnTheSecondMainMenuItem) {

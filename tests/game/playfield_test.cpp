@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
@@ -23,6 +26,7 @@ class PlayfieldTest : public ::testing::Test {
     // A real tile image, so the glow can be derived from it.
     char dir[] = "/tmp/zumbelo-playfield-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
     std::string path = std::string(dir) + "/Parts.png";
     ASSERT_EQ(FakeWritePng(path.c_str(), 768, 64, 0x808080ffu), 0);
     std::u16string wide(path.begin(), path.end());
@@ -38,6 +42,12 @@ class PlayfieldTest : public ::testing::Test {
     PlayPhase = Settling;
     Countdown = 0;
   }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+    EXPECT_FALSE(error) << dir_ << ": " << error.message();
+  }
   void Place(int r, int c, int kind, float dy = 0.0f) {
     Board[r][c] = static_cast<int8_t>(kind);
     CellMotion.drawnX[r][c] = CellMotion.targetX[r][c] = 64.0f * c;
@@ -50,6 +60,8 @@ class PlayfieldTest : public ::testing::Test {
       if (call.op == op) out.push_back(call);
     return out;
   }
+
+  std::string dir_;
 };
 
 TEST_F(PlayfieldTest, FrameOfEachModeOverWhiteFillThenPiecesColumnByColumn) {
