@@ -125,25 +125,14 @@ case_play() {
     send_keys Return
     wait_first_pair $((set + 1))
     # Two steps left, a turn each way and back, one to the right. Hard's
-    # pair lands within a second and a half: a step and a turn.
-    steer Left "4 5"
-    if [ $set -eq 2 ]; then
-      steer z 4
-    else
-      steer Left "3 4"
-      steer z 3
-      steer x "3 4"
-      steer x 3
-      steer Right 4
-    fi
-    if [ $set -eq 0 ]; then
-      # To the left wall, where a fourth step left cannot move it, and a turn.
-      steer Left 3
-      steer Left 2
-      steer Left 1
-      steer Left 1
-      steer z "1 2"
-    fi
+    # pair lands within a second and a half: a step and a turn. Easy's goes
+    # on to the left wall, where a fourth step left cannot move it, and
+    # turns there.
+    case $set in
+      0) steer Left "4 5" Left "3 4" z 3 x "3 4" x 3 Right 4 Left 3 Left 2 Left 1 Left 1 z "1 2" ;;
+      1) steer Left "4 5" Left "3 4" z 3 x "3 4" x 3 Right 4 ;;
+      2) steer Left "4 5" z 4 ;;
+    esac
     shot "game_set${set}_mode${set}"
     expect_frame "game_set${set}_mode${set}" $((set + 1))
     if [ $set -eq 0 ]; then
@@ -240,7 +229,7 @@ ranking_after_game() {
     OVER_SEEN=1
     keep_shot game_over
   fi
-  local gold=${ANSWERS[13]}
+  local gold=${ANSWERS[14]}
   SEEN="$SEEN; $gold gold pixels in place 1"
   [ "$gold" -gt 100 ]
 }

@@ -310,24 +310,30 @@ menu_shown() {
 wait_menu() { wait_until "${1:-menu screen}" "${2:-$WAIT}" menu_shown; }
 
 # The play screen, told from the mode's empty frame (PLAY_FRAME, a PPM made
-# by wait_first_pair): the columns of the well (1 to 10) that hold a piece above the
-# start rows, whether the next-pair box holds a pair, whether a fade lies
+# by wait_first_pair): the columns of the well (1 to 10) that hold a piece
+# above row 8, whether the next-pair box holds a pair, whether a fade lies
 # over the screen (its bottom right corner differs from the frame) and
 # whether a white banner (pause, game over) is up. Sets PLAY_COLUMNS and
 # PLAY_STATE: paused, over, countdown (the next pair on its way to the
 # spawn), falling (a pair under the player's keys, or just landed), other (a
-# fade, or another screen).
+# fade, or another screen). PLAY_SPAWN is 1 while something lies in the
+# spawn place above the well (y 0 to 40 of columns 5 and 6): a pair that
+# has just come, or the preview of the next one arriving there.
 # Further questions about the same picture may be given; their answers
-# follow in ANSWERS from index 13.
+# follow in ANSWERS from index 14.
 PLAY_FRAME=""
 read_play() {
   local questions=() column
-  # A column from the top of the screen down to y 480, above the start rows.
-  for column in 1 2 3 4 5 6 7 8 9 10; do questions+=(differ $((64 * column - 32)) 0 64 480 8); done
-  look "$PLAY_FRAME" "${questions[@]}" differ 760 405 120 55 8 differ 1275 715 1 1 2 \
-    count 60 370 590 95 255,255,255 16 "$@" || return 1
-  local box=${ANSWERS[10]} faded=${ANSWERS[11]} white=${ANSWERS[12]}
+  PLAY_STATE=""
   PLAY_COLUMNS=""
+  PLAY_SPAWN=0
+  # A column from the top of the screen down to y 416, above row 8: a pair
+  # that lands on the start rows, even upright, leaves nothing there.
+  for column in 1 2 3 4 5 6 7 8 9 10; do questions+=(differ $((64 * column - 32)) 0 64 416 8); done
+  look "$PLAY_FRAME" "${questions[@]}" differ 760 405 120 55 8 differ 1275 715 1 1 2 \
+    count 60 370 590 95 255,255,255 16 differ 288 0 128 40 8 "$@" || return 1
+  local box=${ANSWERS[10]} faded=${ANSWERS[11]} white=${ANSWERS[12]} spawn=${ANSWERS[13]}
+  [ "$spawn" -ge 1000 ] && PLAY_SPAWN=1
   for column in 1 2 3 4 5 6 7 8 9 10; do
     [ "${ANSWERS[$((column - 1))]}" -ge 500 ] && PLAY_COLUMNS="$PLAY_COLUMNS $column"
   done
@@ -342,7 +348,7 @@ read_play() {
   else
     PLAY_STATE=falling
   fi
-  SEEN="play screen $PLAY_STATE (columns ${ANSWERS[*]:0:10}; box $box; $white white in the banner), pieces in columns [$PLAY_COLUMNS]"
+  SEEN="play screen $PLAY_STATE (columns ${ANSWERS[*]:0:10}; box $box; $white white in the banner; spawn $spawn), pieces in columns [$PLAY_COLUMNS]"
 }
 
 # The play screen in one of the given states.
@@ -355,17 +361,19 @@ play_state_in() {
   return 1
 }
 
-# A pair falling in exactly the given columns ("5 6"); with a count, only
-# once the picture has changed that many times since the count was reset
-# (the pair falls a little in every frame, so a few changes show that the
-# game has read the keys sent before).
+# A pair falling; with a count, only once the picture has changed that many
+# times since the count was reset (the pair falls a little in every frame,
+# so a few changes show that the game has read the keys sent before).
 CHANGES=0
-pair_in() {
-  local columns=$1 changes=${2:-0}
+pair_falling() {
   read_play || return 1
   [ "$PROBE_SUM" != "$PROBE_PREV" ] && CHANGES=$((CHANGES + 1))
-  [ "$PLAY_STATE" = falling ] && [ "$PLAY_COLUMNS" = "$columns" ] && [ $CHANGES -ge "$changes" ]
+  [ "$PLAY_STATE" = falling ] && [ $CHANGES -ge "${1:-0}" ]
 }
+
+# A pair falling in exactly the given columns ("5 6"), with pair_falling's
+# count.
+pair_in() { pair_falling "${2:-0}" && [ "$PLAY_COLUMNS" = "$1" ]; }
 
 # The first pair of a game falling from its spawn in the two middle columns,
 # on the frame of mode <n> (1 to 3): the fade is over and the countdown run
@@ -445,18 +453,85 @@ press_after_fade() {
   die "no answer to $key in 6 presses; last seen: $SEEN$(keep_probe)"
 }
 
-# A play key to the falling pair, then the columns the pair must be seen in
-# (the same as before for a key that cannot move it: then a few changed
-# pictures show that the key was read).
+# steer <key> <columns> [<key> <columns>]...: steers the pair that has just
+# come to the spawn columns (5 6) step by step: each key, then the columns
+# the pair must be seen in (the same as before for a key that cannot move
+# it: then a few changed pictures show that the key was read).
+#
+# On a busy machine a pair may land before its steps are done, and the next
+# key would go to the next pair's countdown, when nothing takes it, or to
+# the next pair itself. A step that sees this (see steered) starts the steps
+# over on the next pair, once the game has drawn a few frames more: in the
+# spawn columns as it is, or when it took the key, after the opposite key
+# has brought it back there. After STEER_PAIRS pairs the case fails, saying
+# where each was lost. No step may bring a pair back to the spawn columns.
+STEER_PAIRS=3
 steer() {
-  local key=$1 columns=$2 before=$PLAY_COLUMNS
-  send_keys "$key"
-  CHANGES=0
-  if [ "$columns" = "$before" ]; then
-    wait_until "pair still in columns [$columns] after $key" "$WAIT" pair_in "$columns" 3
-  else
-    wait_until "pair moved from columns [$before] to [$columns] by $key" "$WAIT" pair_in "$columns"
+  local pair i next key columns before back what lost=""
+  for pair in $(seq 1 "$STEER_PAIRS"); do
+    before="5 6"
+    LEFT_SPAWN=0
+    for ((i = 1; i < $#; i += 2)); do
+      key=${!i}
+      next=$((i + 1))
+      columns=${!next}
+      send_keys "$key"
+      CHANGES=0
+      NEXT_PAIR=0
+      what="pair moved from columns [$before] to [$columns] by $key"
+      [ "$columns" = "$before" ] && what="pair still in columns [$columns] after $key"
+      wait_until "$what (pair $pair${lost:+; $lost})" "$WAIT" steered "$before" "$columns"
+      [ "$NEXT_PAIR" -eq 1 ] && break
+      before=$columns
+    done
+    [ "$NEXT_PAIR" -eq 0 ] && return 0
+    lost="${lost:+$lost; }pair $pair lost at step $(((i + 1) / 2)) ($key, [$before] to [$columns]), seen: $SEEN"
+    CHANGES=0
+    wait_until "next pair falling ($lost)" "$WAIT" pair_falling 3
+    if [ "$PLAY_COLUMNS" != "5 6" ]; then
+      lost="$lost; the next pair took $key: $SEEN"
+      case $key in
+        Left) back=Right ;;
+        Right) back=Left ;;
+        z) back=x ;;
+        x) back=z ;;
+        *) die "no opposite of the steering key $key" ;;
+      esac
+      send_keys "$back"
+      CHANGES=0
+      wait_until "next pair back in the spawn columns by $back ($lost)" "$WAIT" pair_in "5 6"
+    fi
+    note "steering starts over: $lost"
+  done
+  die "every one of $STEER_PAIRS pairs was lost before its steps were done: $lost$(keep_probe)"
+}
+
+# A steering step's wait: the pair in <columns> (after 3 changed pictures
+# when they are <before>), or a sign that the key went to the next pair or
+# to none (NEXT_PAIR set to 1): the next pair's countdown; something in the
+# spawn place once the pair steered has been seen out of it (LEFT_SPAWN); a
+# pair in columns other than the step's two, in the spawn place or the
+# spawn columns; the pair still where it was 10 changed pictures after a
+# key that moves it.
+steered() {
+  local before=$1 columns=$2 left=$LEFT_SPAWN changes=0
+  [ "$columns" = "$before" ] && changes=3
+  if pair_in "$columns" $changes; then
+    [ "$PLAY_SPAWN" -eq 0 ] && LEFT_SPAWN=1
+    return 0
   fi
+  [ -n "$PLAY_STATE" ] || return 1
+  [ "$PLAY_SPAWN" -eq 0 ] && LEFT_SPAWN=1
+  NEXT_PAIR=1
+  [ "$PLAY_STATE" = countdown ] && return 0
+  [ "$PLAY_SPAWN" -eq 1 ] && [ "$left" -eq 1 ] && return 0
+  if [ "$PLAY_STATE" = falling ] && [ -n "$PLAY_COLUMNS" ]; then
+    [ "$PLAY_COLUMNS" != "$before" ] && [ "$PLAY_COLUMNS" != "$columns" ] &&
+      { [ "$PLAY_SPAWN" -eq 1 ] || [ "$PLAY_COLUMNS" = "5 6" ]; } && return 0
+    [ "$PLAY_COLUMNS" = "$before" ] && [ "$columns" != "$before" ] && [ "$CHANGES" -ge 10 ] && return 0
+  fi
+  NEXT_PAIR=0
+  return 1
 }
 
 # --- Checks ----------------------------------------------------------------
