@@ -62,6 +62,21 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   return files;
 }
 
+// A board row after a game, one digit a cell.
+std::string BoardRow(const ReplayResult& result, int row) {
+  std::string line;
+  for (int column = 0; column < 12; column++) line += static_cast<char>('0' + result.board[row][column]);
+  return line;
+}
+
+int CountPieces(const ReplayResult& result) {
+  int pieces = 0;
+  for (int row = 0; row < 13; row++) {
+    for (int column = 0; column < 12; column++) pieces += result.board[row][column] != EmptyCell;
+  }
+  return pieces;
+}
+
 // Each test runs in a fresh folder "game" laid out like the game's
 // directory, with one animal set, and works in it.
 class ReplayTest : public ::testing::Test {
@@ -158,18 +173,8 @@ TEST_F(ReplayTest, FirstEasyPairTurnedBelowAboveTheStartRows) {
     ReplayResult result;
     ASSERT_EQ(RunReplay(Easy, steps, nullptr, &result), 0);
     EXPECT_EQ(result.phase, Falling);  // the turn has ended: the next pair waits
-    int pieces = 0;
-    for (int row = 0; row < 13; row++) {
-      std::string line;
-      for (int column = 0; column < 12; column++) {
-        line += static_cast<char>('0' + result.board[row][column]);
-        pieces += result.board[row][column] != EmptyCell;
-      }
-      if (row >= 8 && row <= 11) {
-        EXPECT_EQ(line, c.rows[row - 8]) << "row " << row;
-      }
-    }
-    EXPECT_EQ(pieces, 22);
+    for (int row = 8; row <= 11; row++) EXPECT_EQ(BoardRow(result, row), c.rows[row - 8]) << "row " << row;
+    EXPECT_EQ(CountPieces(result), 22);
   }
 }
 
@@ -195,19 +200,9 @@ TEST_F(ReplayTest, AnimalOneAboveTheWellIsLostAndTheGameEnds) {
   EXPECT_EQ(result.score, 0);
   EXPECT_EQ(ScoreTable.scores[0][Easy], 0);
   const char* top[] = {"000000000000", "000000000000", "000003000000", "000002000000"};
-  int pieces = 0;
-  for (int row = 0; row < 13; row++) {
-    std::string line;
-    for (int column = 0; column < 12; column++) {
-      line += static_cast<char>('0' + result.board[row][column]);
-      pieces += result.board[row][column] != EmptyCell;
-    }
-    if (row < 4) {
-      EXPECT_EQ(line, top[row]) << "row " << row;
-    }
-  }
+  for (int row = 0; row < 4; row++) EXPECT_EQ(BoardRow(result, row), top[row]) << "row " << row;
   // The start rows, a spout row, three pairs and animal 2.
-  EXPECT_EQ(pieces, 20 + 10 + 6 + 1);
+  EXPECT_EQ(CountPieces(result), 20 + 10 + 6 + 1);
 }
 
 TEST_F(ReplayTest, ScriptReaderTakesStepsCommentsAndBlankLines) {
