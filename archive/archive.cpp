@@ -227,9 +227,9 @@ int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, 
 
 namespace {
 
-// OpenArchiveFile; with trustedOnly set, a file another user can have written
-// is answered as one that cannot be read as soon as it is open, before any
-// of it is read or decoded.
+// OpenArchiveFile; with trustedOnly set, a file another user can have written,
+// or one reached through a stranger's link, is answered as one that cannot
+// be read as soon as it is open, before any of it is read or decoded.
 int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int trustedOnly) {
   if (archive->file != nullptr || archive->image != nullptr) return ArchiveCannotRead;
   if (path == nullptr) return ArchiveCannotRead;
@@ -248,7 +248,7 @@ int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int 
     archive->file = nullptr;
     return ArchiveCannotRead;
   }
-  if (trustedOnly && !FilePlainTrusted(file)) {
+  if (trustedOnly && !FilePlainTrusted(file, path)) {
     FilePlainClose(file);
     archive->file = nullptr;
     return ArchiveCannotRead;

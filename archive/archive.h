@@ -84,10 +84,12 @@ enum ArchiveOpenResult {
 // left open or allocated.
 int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString);
 
-// The same for a file no other user can have written (FilePlainTrusted):
+// The same for a file no other user can have written, named by a path that
+// is the file itself or a link of the user's or root's (FilePlainTrusted):
 // any other is answered ArchiveCannotRead as soon as it is open, before its
 // header or tables are read, so a stranger's file costs no more than an
-// absent one. The archive manager opens the archives it routes to this way.
+// absent one. The archive manager opens this way the archives it finds
+// outside the game's folder.
 int OpenTrustedArchiveFile(Archive* archive, const char16_t* path, const char* keyString);
 
 // Closes a file or memory archive and clears the record; 0. Harmless on a

@@ -420,11 +420,14 @@ int FilePlainSeek(PlainFile* file, int64_t offset, int origin);
 int64_t FilePlainTell(PlainFile* file);
 // Closes the file and frees the object (MemFree).
 int FilePlainClose(PlainFile* file);
-// 1 when no other user can have written the open file: a regular file owned
-// by the running user or by root, not writable by others, and writable by
-// its group only when that is the owner's private group (named as the owner,
-// the owner's primary group, no other member). Else 0.
-int FilePlainTrusted(const PlainFile* file);
+// 1 when no other user can have written the open file nor the name it was
+// opened by: the file is a regular file owned by the running user or by
+// root, not writable by others, and writable by its group only when that is
+// the owner's private group (named as the owner, the owner's primary group,
+// no other member); and path names that very file, or is a symbolic link
+// that the running user or root made (a stranger's link in a shared folder
+// chooses what it points at, even when that is the user's own file). Else 0.
+int FilePlainTrusted(const PlainFile* file, const char16_t* path);
 // Opens to, a cleared PlainFile, on the very file that from holds open,
 // whatever its path names now: the same size, its own position at 0, the
 // end flag clear. 0, or -1 (to then holds no descriptor).
@@ -480,6 +483,11 @@ int FileFullPath(const char16_t* path, char16_t* out, int64_t outBytes);
 // The current directory within bytes; 0, or -1 when it does not fit.
 int FileGetCurrentDir(char16_t* out, int64_t bytes);
 int FileSetCurrentDir(const char16_t* path);
+// The current directory that SysStart saved (the game's working folder; the
+// library's end restores it), as the file-access table reported it, within
+// bytes; 0, or -1 when none is saved (the library is not started) or it does
+// not fit.
+int FileGetStartDir(char16_t* out, int64_t bytes);
 // Attributes of a path: -1 when nothing of that name exists, else 0x10 for a
 // folder and 0x80 for anything else.
 int FileGetAttributes(const char16_t* path);

@@ -1,6 +1,7 @@
 // Start and end of the file layer, run by both backends' SysStart and
 // SysEnd: the hooks the archive layer plugs in with SysSetFileLayer, and the
-// current directory saved at start and restored at end through the installed
+// current directory saved at start (the game's working folder, which
+// FileGetStartDir answers) and restored at end through the installed
 // file-access table.
 #include "platform/core/private.h"
 
@@ -28,6 +29,18 @@ int PlatformStartFileLayer(void) {
       savedDir[0] != 0) {
     haveSavedDir = 1;
   }
+  return 0;
+}
+
+int FileGetStartDir(char16_t* out, int64_t bytes) {
+  if (!out) return -1;
+  int64_t units = 0;
+  while (haveSavedDir && savedDir[units] != 0) units++;
+  if (!haveSavedDir || (units + 1) * 2 > bytes) {
+    if (bytes >= 2) out[0] = 0;
+    return -1;
+  }
+  MemCopy(out, savedDir, uint64_t(units + 1) * 2);
   return 0;
 }
 

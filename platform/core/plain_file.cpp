@@ -1,8 +1,8 @@
 // Plain files over POSIX: an open regular file with its position, size and
 // end flag. Only regular files are accepted; a folder, FIFO or device is
 // refused, and the open never blocks on a FIFO. It also tells whether an
-// open file is one that no other user can have written, and opens a second
-// file on an open one.
+// open file, and the name it was opened by, are ones that no other user can
+// have written, and opens a second file on an open one.
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -127,13 +127,20 @@ int FilePlainClose(PlainFile* file) {
   return 0;
 }
 
-int FilePlainTrusted(const PlainFile* file) {
+int FilePlainTrusted(const PlainFile* file, const char16_t* path) {
   struct stat info;
   if (!file || file->fd < 0 || fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   if (info.st_uid != geteuid() && info.st_uid != 0) return 0;
   if (info.st_mode & S_IWOTH) return 0;
   if ((info.st_mode & S_IWGRP) && !IsPrivateGroup(info.st_uid, info.st_gid)) return 0;
-  return 1;
+  // The name, looked at after the open: a link must be the user's or root's;
+  // anything else must be the file that was opened, so a name swapped for a
+  // stranger's link since the open is refused too.
+  std::string name;
+  struct stat named;
+  if (!path || !PathToNarrow(path, &name) || lstat(name.c_str(), &named) != 0) return 0;
+  if (S_ISLNK(named.st_mode)) return named.st_uid == geteuid() || named.st_uid == 0;
+  return named.st_dev == info.st_dev && named.st_ino == info.st_ino;
 }
 
 int FilePlainDuplicate(const PlainFile* from, PlainFile* to) {

@@ -22,6 +22,15 @@ struct RouteCase {
 
 class Router : public GameFolder {
  protected:
+  // Moves the game into the folder sub of the game folder, made now: the
+  // library ends and starts again there, so sub is the folder it saves.
+  void MoveGameInto(const std::string& sub) {
+    std::filesystem::create_directories(root + "/" + sub);
+    SysEnd();
+    ASSERT_EQ(chdir((root + "/" + sub).c_str()), 0);
+    ASSERT_EQ(SysStart(), 0);
+  }
+
   // Locates and releases; answers "archive|name inside" or "none".
   std::string Route(const std::string& given) {
     std::string path = given[0] == '@' ? root + "/" + given.substr(1) : given;
@@ -218,35 +227,67 @@ TEST_F(Router, ANameInsideCutToFitIsNoEntrysName) {
   EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 0) << "the failed locate dropped its reference";
 }
 
-// outer.bin would serve outer/inner/a.txt; when it is not to be trusted the
-// walk passes it over as if absent, and outer/inner.bin serves.
-TEST_F(Router, OnlyArchivesThatNoOtherUserCanWriteAreUsed) {
+// The game in root/game, with its data.bin, an archive inner.bin in its
+// folder and game.bin beside the folder, which would serve inner/a.txt.
+// Everything in the game's folder or below it is used whoever owns it and
+// whatever its mode; game.bin, named after the game's folder in the folder
+// above it, only when no other user can have written it nor the link that
+// names it: otherwise the walk passes it over as if absent and inner.bin
+// serves.
+TEST_F(Router, OnlyTheGamesOwnFolderIsTrustedWhoeverOwnsIt) {
   const bool root = geteuid() == 0;
+  MoveGameInto("game");
+  ASSERT_EQ(rename((this->root + "/data.bin").c_str(), "data.bin"), 0);
+  routing::WriteArchive("inner.bin", {{u"a.txt", fixture::Text(64, 33)}});
+  const std::string above = this->root + "/game.bin";
+  const std::string own = this->root + "/own.bin";  // the player's own, for the links
+  routing::WriteArchive(own, {{u"inner/a.txt", fixture::Text(64, 36)}});
   struct Case {
     const char* what;
+    bool link;    // game.bin is a link to own.bin, and owner is the link's
     uid_t owner;  // -1: the running user
     gid_t group;  // -1: as made
     mode_t mode;
-    bool used;
+    bool used;  // game.bin serves
     bool needsRoot;
   } cases[] = {
-      {"the user's own, 0644", uid_t(-1), gid_t(-1), 0644, true, false},
-      {"the user's own, 0400", uid_t(-1), gid_t(-1), 0400, true, false},
-      {"writable by others", uid_t(-1), gid_t(-1), 0646, false, false},
-      {"writable by everyone", uid_t(-1), gid_t(-1), 0666, false, false},
-      {"another user's", 65534, gid_t(-1), 0644, false, true},
-      {"writable by a shared group", uid_t(-1), 65534, 0664, false, true},
-      {"writable by root's private group", 0, 0, 0664, true, true},
+      {"the user's own, 0644", false, uid_t(-1), gid_t(-1), 0644, true, false},
+      {"the user's own, 0400", false, uid_t(-1), gid_t(-1), 0400, true, false},
+      {"writable by others", false, uid_t(-1), gid_t(-1), 0646, false, false},
+      {"writable by everyone", false, uid_t(-1), gid_t(-1), 0666, false, false},
+      {"another user's", false, 65534, gid_t(-1), 0644, false, true},
+      {"writable by a shared group", false, uid_t(-1), 65534, 0664, false, true},
+      {"writable by root's private group", false, 0, 0, 0664, true, true},
+      {"the user's own link", true, uid_t(-1), gid_t(-1), 0, true, false},
+      {"another user's link", true, 65534, gid_t(-1), 0, false, true},
   };
+  const std::vector<std::string> inGame = {"data.bin", "inner.bin"};
   for (const Case& c : cases) {
     if (c.needsRoot && !root) continue;  // only root gives files away
     CloseIdleArchives(1);
     ArchiveManager.cachePrefixBytes = 0;
-    ASSERT_EQ(chown("outer.bin", c.owner, c.group), 0) << c.what;
-    ASSERT_EQ(chmod("outer.bin", c.mode), 0) << c.what;
-    EXPECT_EQ(Route("outer/inner/a.txt"), c.used ? "outer.bin|INNER/A.TXT" : "outer/inner.bin|A.TXT")
-        << c.what;
-    ASSERT_EQ(chown("outer.bin", geteuid(), getegid()), 0);
+    std::filesystem::remove(above);
+    for (const std::string& file : inGame) {
+      ASSERT_EQ(chown(file.c_str(), c.link ? uid_t(-1) : c.owner, c.link ? gid_t(-1) : c.group), 0) << c.what;
+      ASSERT_EQ(chmod(file.c_str(), c.link ? 0644 : c.mode), 0) << c.what;
+    }
+    // data.bin plays: its entries come from the archive (with game.bin in
+    // place, it would serve every path below the game instead).
+    uint64_t handle = RoutedOpen(u"data/texture/thousand.txt", 0, 1, 0);
+    EXPECT_EQ(RoutedIsInArchive(uint32_t(handle)), 1) << c.what;
+    Bytes read(1000);
+    EXPECT_EQ(RoutedRead(read.data(), 1, read.size(), uint32_t(handle)), read.size()) << c.what;
+    EXPECT_EQ(read, routing::DataFiles()[3].data) << c.what;
+    EXPECT_EQ(RoutedClose(uint32_t(handle)), 0);
+    if (c.link) {
+      ASSERT_EQ(symlink(own.c_str(), above.c_str()), 0);
+      ASSERT_EQ(lchown(above.c_str(), c.owner, c.group), 0) << c.what;
+    } else {
+      routing::WriteArchive(above, {{u"inner/a.txt", fixture::Text(64, 34)}});
+      ASSERT_EQ(chown(above.c_str(), c.owner, c.group), 0) << c.what;
+      ASSERT_EQ(chmod(above.c_str(), c.mode), 0) << c.what;
+    }
+    EXPECT_EQ(Route("inner/a.txt"), c.used ? "game.bin|INNER/A.TXT" : "game/inner.bin|A.TXT") << c.what;
   }
   // Root's archive serves another user too, in a folder that user can reach
   // (the build's own may lie below a private one).
@@ -269,19 +310,21 @@ TEST_F(Router, OnlyArchivesThatNoOtherUserCanWriteAreUsed) {
   std::filesystem::remove_all(shared);
 }
 
-// A stranger's damaged archive above the plain files is passed over as if
+// A stranger's damaged archive above the game's folder is passed over as if
 // absent, exactly as the user's own damaged one is (the trusted open, see
 // the archive tests, refuses it before reading its tables), and it is not
 // kept: each open below it meets it again and again reaches the plain file.
 TEST_F(Router, AStrangersDamagedArchiveIsPassedOverAsIfAbsent) {
+  MoveGameInto("damaged");
   Bytes image = fixture::Build({{u"x.txt", fixture::Text(64, 35)}});
-  routing::WriteFile("damaged.bin", Bytes(image.begin(), image.end() - 20));
-  routing::WriteFile("damaged/x.txt", Bytes{'p', 'l', 'a', 'i', 'n'});
+  const std::string damaged = root + "/damaged.bin";
+  routing::WriteFile(damaged, Bytes(image.begin(), image.end() - 20));
+  routing::WriteFile("x.txt", Bytes{'p', 'l', 'a', 'i', 'n'});
   for (mode_t mode : {0644, 0666}) {
-    ASSERT_EQ(chmod("damaged.bin", mode), 0);
+    ASSERT_EQ(chmod(damaged.c_str(), mode), 0);
     for (int round = 0; round < 2; round++) {
-      EXPECT_EQ(Route("damaged/x.txt"), "none") << std::oct << mode;
-      uint64_t handle = RoutedOpen(u"damaged/x.txt", 0, 1, 0);
+      EXPECT_EQ(Route("inner/x.txt"), "none") << std::oct << mode;
+      uint64_t handle = RoutedOpen(u"x.txt", 0, 1, 0);
       ASSERT_NE(handle, 0u) << std::oct << mode;
       EXPECT_EQ(RoutedIsInArchive(uint32_t(handle)), 0);
       char text[8] = {};

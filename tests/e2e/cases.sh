@@ -599,6 +599,33 @@ case_stranger_archive() {
   rm -f "$above.bin"
 }
 
+# The game's own data.bin, alone, writable by everyone (as a partition
+# mounted with open permissions shows it) or owned by another user (an
+# install unpacked by root keeps the packer's owner): it serves every asset,
+# the game's folder being as much the game's as the program in it.
+case_own_archive() {
+  local variant=$1
+  setup_game "own_archive_$variant"
+  pack_archive "$E2E_ASSETS" || {
+    note "no packer: nothing to test"
+    exit 77
+  }
+  case $variant in
+    open_mode) chmod 666 "$GAME_DIR/data.bin" ;;
+    other_owner)
+      [ "$(id -u)" = 0 ] || {
+        note "only root gives a file away: nothing to test"
+        exit 77
+      }
+      chown nobody "$GAME_DIR/data.bin"
+      ;;
+  esac
+  launch
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape on the title"
+}
+
 # The one-copy lock's real place taken first by someone else: the
 # temporary place /tmp/zumbelo-<uid> a symbolic link to elsewhere (link) or
 # another user's folder (other_user); or a lock file of another user's, held,
