@@ -14,6 +14,13 @@ FileHandleRecord* RecordOf(uint32_t handle) {
   return ArchiveManager.handles[index];
 }
 
+// The same for the operations on an open handle, which a handle that lost
+// its stream at the library's end answers as an invalid one.
+FileHandleRecord* ServedRecordOf(uint32_t handle) {
+  FileHandleRecord* record = RecordOf(handle);
+  return record != nullptr && !record->lost ? record : nullptr;
+}
+
 // The entry of the archive that serves path, into the record's stream.
 int OpenFromArchive(FileHandleRecord* record, const char16_t* path, int32_t background) {
   char name[InsideNameBytes];
@@ -148,20 +155,20 @@ int RoutedClose(uint32_t handle) {
 }
 
 int64_t RoutedTell(uint32_t handle) {
-  FileHandleRecord* record = RecordOf(handle);
+  FileHandleRecord* record = ServedRecordOf(handle);
   if (record == nullptr) return -1;
   return record->inArchive ? TellEntryStream(&record->stream) : FilePlainTell(record->plainFile);
 }
 
 int RoutedSeek(uint32_t handle, int64_t offset, int32_t origin) {
-  FileHandleRecord* record = RecordOf(handle);
+  FileHandleRecord* record = ServedRecordOf(handle);
   if (record == nullptr) return -1;
   if (!record->inArchive) return FilePlainSeek(record->plainFile, offset, origin);
   return SeekEntryStream(&record->stream, offset, origin == 1 || origin == 2 ? origin : 0);
 }
 
 uint64_t RoutedRead(void* dst, uint64_t itemSize, uint64_t count, uint32_t handle) {
-  FileHandleRecord* record = RecordOf(handle);
+  FileHandleRecord* record = ServedRecordOf(handle);
   if (record == nullptr) return ~uint64_t(0);
   if (itemSize == 0 || count == 0 || dst == nullptr) return 0;
   if (!record->inArchive) return FilePlainRead(dst, itemSize, count, record->plainFile);
@@ -172,21 +179,21 @@ uint64_t RoutedRead(void* dst, uint64_t itemSize, uint64_t count, uint32_t handl
 }
 
 int RoutedEof(uint32_t handle) {
-  FileHandleRecord* record = RecordOf(handle);
+  FileHandleRecord* record = ServedRecordOf(handle);
   if (record == nullptr) return -1;
   int atEnd = record->inArchive ? EntryStreamAtEnd(&record->stream) : record->plainFile->atEnd;
   return atEnd ? -1 : 0;
 }
 
 int RoutedIdleCheck(uint32_t handle) {
-  FileHandleRecord* record = RecordOf(handle);
+  FileHandleRecord* record = ServedRecordOf(handle);
   if (record == nullptr) return -1;
   // Plain files never have a read-ahead running here.
   return record->inArchive ? CompleteEntryStream(&record->stream) : 1;
 }
 
 int RoutedIsInArchive(uint32_t handle) {
-  FileHandleRecord* record = RecordOf(handle);
+  FileHandleRecord* record = ServedRecordOf(handle);
   if (record == nullptr) return -1;
   return record->inArchive ? 1 : 0;
 }
@@ -282,7 +289,12 @@ void DetachRoutedHandles(void) {
     FileHandleRecord* record = ArchiveManager.handles[i];
     if (record == nullptr) continue;
     left--;
-    if (record->inArchive) record->slotIndex = -1;
+    if (!record->inArchive) continue;
+    record->slotIndex = -1;
+    if (EntryStreamNeedsArchive(&record->stream)) {
+      DiscardEntryStream(&record->stream);
+      record->lost = 1;
+    }
   }
   while (OpenArchiveFinds != nullptr) {
     FindRecord* record = OpenArchiveFinds;

@@ -29,6 +29,7 @@ struct FileHandleRecord {
   PlainFile* plainFile;  // plain handles
   int32_t slotIndex;     // archive handles: the slot whose reference it holds; -1 once detached
   EntryStream stream;    // archive handles
+  int32_t lost;          // 1: its stream needed an archive closed at the library's end
 };
 
 struct FindRecord {
@@ -70,7 +71,10 @@ int RoutedFindClose(intptr_t find);
 
 // At the library's end, after every archive was closed: archive handles still
 // open keep their decoded or own-file streams but hold no slot any more, so
-// their close drops no reference of an archive that took the slot since.
+// their close drops no reference of an archive that took the slot since. A
+// handle whose stream still needed its archive (a background decode not done
+// yet) loses its stream: every operation but the close then answers as for
+// an invalid handle, and the close releases it.
 // Archive finds still open lose their find, which pointed into a closed
 // archive: their next answers -1 and their close frees only the find
 // handle's record and answers -1. Disk finds are left as they are.

@@ -278,11 +278,19 @@ int64_t ReadEntryStream(EntryStream* stream, void* destination, uint64_t length)
 
 int CloseEntryStream(EntryStream* stream) {
   WaitStream(stream);
+  DiscardEntryStream(stream);
+  return 0;
+}
+
+int EntryStreamNeedsArchive(const EntryStream* stream) {
+  return stream->deferred && stream->pending == PendingDecode;
+}
+
+void DiscardEntryStream(EntryStream* stream) {
   MemFree(stream->decoded);
   MemFree(stream->stored);
   if (stream->file != nullptr) FilePlainClose(stream->file);
   memset(stream, 0, sizeof *stream);
-  return 0;
 }
 
 int SeekEntryStream(EntryStream* stream, int64_t offset, int origin) {

@@ -72,6 +72,15 @@ int64_t ReadEntryStream(EntryStream* stream, void* destination, uint64_t length)
 // Releases everything and zeroes the record; 0.
 int CloseEntryStream(EntryStream* stream);
 
+// 1 while the stream still needs its archive: a deferred decode not done
+// yet reads the archive's tables. Every other stream, once open, serves from
+// what it holds itself (its decoded bytes, or its own file).
+int EntryStreamNeedsArchive(const EntryStream* stream);
+
+// Releases everything without doing the deferred work first, for a stream
+// whose archive is closed, and zeroes the record.
+void DiscardEntryStream(EntryStream* stream);
+
 // Does the deferred work: 1 when none remains, 0 when it cannot be done yet.
 int CompleteEntryStream(EntryStream* stream);
 

@@ -365,6 +365,33 @@ TEST_F(Table, AHandleLeftOpenAcrossTheEndDropsNoForeignReference) {
   EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 0);
 }
 
+// A handle opened with background decoding keeps the stored bytes for its
+// first use, and their decode needs the archive's tables. Left undecoded
+// across the library's end, whose close of every archive took them, it
+// answers every operation as an invalid handle does, and its close releases
+// it. One whose decode ran before the end reads on like any other.
+TEST_F(Table, ABackgroundHandleLeftUndecodedAcrossTheEndAnswersFailure) {
+  uint32_t undecoded = uint32_t(table->open(u"data/se/get.wav", 0, 1, 1));
+  uint32_t decoded = uint32_t(table->open(u"data/texture/thousand.txt", 0, 1, 1));
+  ASSERT_EQ(RoutedIsInArchive(undecoded), 1);
+  ASSERT_EQ(RoutedIsInArchive(decoded), 1);
+  EXPECT_EQ(RoutedIdleCheck(decoded), 1);
+  SysEnd();
+  ASSERT_EQ(SysStart(), 0);
+  char byte = 0;
+  EXPECT_EQ(RoutedRead(&byte, 1, 1, undecoded), ~uint64_t(0));
+  EXPECT_EQ(RoutedTell(undecoded), -1);
+  EXPECT_EQ(RoutedSeek(undecoded, 0, 2), -1);
+  EXPECT_EQ(RoutedEof(undecoded), -1);
+  EXPECT_EQ(RoutedIdleCheck(undecoded), -1);
+  EXPECT_EQ(RoutedIsInArchive(undecoded), -1);
+  EXPECT_EQ(LoadWhole(decoded), routing::DataFiles()[3].data);
+  EXPECT_EQ(RoutedClose(undecoded), 0);
+  EXPECT_EQ(RoutedClose(undecoded), -1);
+  EXPECT_EQ(RoutedClose(decoded), 0);
+  EXPECT_EQ(ArchiveManager.handleCount, 0);
+}
+
 TEST_F(Table, FindsLeftOpenAcrossTheEndAreDetached) {
   FindInfo info;
   intptr_t stale = RoutedFindFirst(u"data/se/*.wav", &info);
