@@ -40,7 +40,10 @@ constexpr int ArchiveSlotCount = 4096;
 constexpr int RoutedHandleCount = 32768;
 constexpr int RouterPathBytes = 3072;  // absolute paths, candidates, the cache: 1535 units and a terminator
 constexpr int RouterPathUnits = RouterPathBytes / 2;
-constexpr int ArchiveSlotPathUnits = 520;
+// Every path an archive opens by (at most 1023 units, archive.h) is kept
+// whole, so each later request for it finds its slot: a cut path would match
+// no request, and each would open the archive again in a further slot.
+constexpr int ArchiveSlotPathUnits = ArchivePathUnits;
 constexpr int InsideNameBytes = 1536;  // the name inside, in the archive's code page
 
 struct FileHandleRecord;  // file_table.h
@@ -49,7 +52,7 @@ struct FileHandleRecord;  // file_table.h
 struct ArchiveSlot {
   int32_t refCount;                     // held by open routed handles and finds; never below 0
   Archive archive;                      // owned; closed when the slot is freed
-  char16_t path[ArchiveSlotPathUnits];  // the archive file path it was opened with (cut when longer)
+  char16_t path[ArchiveSlotPathUnits];  // the archive file path it was opened with, whole
 };
 
 struct ArchiveManagerRecord {

@@ -210,6 +210,31 @@ TEST_F(Router, LongPathsAreTurnedAwayBeforeRouting) {
   ReleaseArchive(slot);
 }
 
+// An archive path of more units than a slot once kept (520) but within what
+// an archive keeps (1023): every open of its entries finds the one slot that
+// holds it, so opening and closing them again and again takes no further
+// archive and no further file descriptor.
+TEST_F(Router, ALongArchivePathKeepsOneSlot) {
+  std::string deep = "deep";
+  while (root.size() + 1 + deep.size() < 700) deep += "/abcdefghij";
+  routing::WriteArchive(deep + "/data.bin", routing::DataFiles());
+  std::u16string entry = routing::Wide(deep + "/data/se/get.wav");
+  auto descriptors = [] {
+    auto listed = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::distance(std::filesystem::begin(listed), std::filesystem::end(listed));
+  };
+  long before = 0;
+  for (int i = 0; i < 50; i++) {
+    uint64_t handle = RoutedOpen(entry.c_str(), 0, 1, 0);
+    ASSERT_EQ(RoutedIsInArchive(uint32_t(handle)), 1);
+    ASSERT_EQ(RoutedClose(uint32_t(handle)), 0);
+    if (i == 0) before = descriptors();
+  }
+  EXPECT_EQ(ArchiveManager.archiveCount, 1);
+  EXPECT_EQ(descriptors(), before);
+  EXPECT_EQ(SlotPath(ArchiveManager.cacheSlot), root + "/" + deep + "/data.bin");
+}
+
 TEST_F(Router, ANameInsideCutToFitIsNoEntrysName) {
   // 900 characters of two bytes each in code page 932: more than the name
   // buffer holds, though the path itself fits the router's bounds.
