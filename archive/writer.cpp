@@ -406,7 +406,10 @@ int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOpt
   int result = BuildArchive(entries, count, options, &bytes, fault);
   if (result != WriterOk) return result;
   // Written anew beside the old archive and renamed over it, with the mode
-  // of a new file.
-  if (FileReplaceWhole(path, bytes.data(), bytes.size(), 0) != FileReplaced) return WriterWriteFailed;
+  // of a new file. The path's bytes in the platform's form, which gives them
+  // back unchanged: never more units than bytes.
+  std::vector<char16_t> wide(strlen(path) + 1);
+  FilePathFromBytes(path, wide.data(), static_cast<int64_t>(wide.size() * sizeof(char16_t)));
+  if (FileReplaceWhole(wide.data(), bytes.data(), bytes.size(), 0) != FileReplaced) return WriterWriteFailed;
   return WriterOk;
 }

@@ -7,8 +7,9 @@
 // keyboard frames and keeps a virtual clock, so the game can be tested frame
 // by frame without a display. Both share the machine-independent core
 // (platform/core): memory, text conversion, locks, the random generator, the
-// handle table, PNG decoding, background loading and the file reader with its
-// file-access table.
+// handle table, PNG decoding, background loading, the file reader with its
+// file-access table, and the one module that opens, creates and replaces
+// files on disk.
 //
 // Conventions: free functions, integer results, nothing throws. Handles are
 // 32-bit integers; -1 means failure, except that FileOpen answers 0 for a
@@ -519,26 +520,52 @@ int FileScan(int handle, const char16_t* pattern, ...);
 // MemFree'd); 0 or -1.
 int FileLoadWhole(const char16_t* path, uint8_t** data, int64_t* size);
 
-// Writing a whole file anew, for the files a program keeps (a save file, an
-// archive it packs). Paths here are the bytes on disk.
+// ---------------------------------------------------------------------------
+// Files on disk: opening an existing file, replacing one whole. One module
+// owns these (platform/core/file_access.cpp, which opens with the rules it
+// keeps); on every failure errno holds the system's reason.
+// ---------------------------------------------------------------------------
+
+// A regular file held open by the module: its own record, filled by
+// FileOpenRegular and emptied by FileCloseRegular; size is the file's size
+// at the open.
+struct DiskFile {
+  int32_t descriptor;
+  int64_t size;
+};
+// How a file is opened: for reading, for writing or both; with
+// FileNotThroughLinks a link of the name is refused, not followed.
+enum { FileReading = 1, FileWriting = 2, FileNotThroughLinks = 4 };
+// The outcomes of an open.
+enum { FileOpened = 0, FileOpenFailed = -1, FileNotThere = -2, FileNotRegular = -3 };
+// Opens the regular file at path, never blocking: FileOpened; FileNotThere
+// when nothing of that name exists; FileNotRegular for a folder, FIFO,
+// device or socket, refused without being opened (and for a link under
+// FileNotThroughLinks, errno ELOOP); FileOpenFailed when it cannot be
+// opened as asked (errno EACCES for a file that may not be written, say).
+int FileOpenRegular(DiskFile* file, const char16_t* path, int how);
+// Reads up to size bytes at offset, going on after short reads and
+// interrupts until size or the end; the bytes read, or -1 when a read fails
+// before any byte.
+int64_t FileReadAt(DiskFile* file, void* dst, uint64_t size, int64_t offset);
+// Closes the file (a closed one is passed over); 0, or -1 when the close
+// reports a failure.
+int FileCloseRegular(DiskFile* file);
+
 enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2 };
-// Replaces target with size bytes of data: they go to a new file beside
-// target of a temporary name of a fixed length (".zumbelo-" and eight random
-// letters or digits, then ".tmp", created exclusively with the mode 0666 less
-// the umask, and locked while the write runs), which is given target's mode
-// when keepMode is 1 and target is a regular file, flushed, renamed over
-// target, and then the folder is flushed. First the temporary files that
-// killed writes of this program left in the folder are removed: those of the
-// user's own that are regular files and that no write holds locked.
-// FileReplaceRefused when the folder takes no new file (no permission, a
-// read-only file system) or lets none replace target (a sticky folder where
-// target is another user's, a target that is a mount point);
-// FileReplaceFailed when another step fails. Either way the new file is
-// removed and target is as it was.
-int FileReplaceWhole(const char* target, const uint8_t* data, uint64_t size, int keepMode);
-// Writes all size bytes at offset, going on after short writes and
-// interrupts; 0, or -1.
-int FileWriteAllAt(int fd, const void* data, uint64_t size, int64_t offset);
-// The length of the folder part of a path with its trailing '/': 0 for a
-// name in the working folder, 1 for one in the root folder.
-int64_t FileFolderLength(const char* path);
+// How a file is replaced: with the old file's mode (else a new file's);
+// the file target's links lead to (else target itself, a link included);
+// rewritten in place when its folder takes no new file (else refused).
+enum { FileKeepMode = 1, FileFollowLinks = 2, FileInPlaceWhenRefused = 4 };
+// Replaces target with size bytes of data, for the files a program keeps (a
+// save file, an archive it packs): through a temporary file beside it,
+// flushed and renamed over it, after the temporary files of killed writes in
+// that folder are cleared. FileReplaceRefused when the folder takes no new
+// file (no permission, a read-only file system) or lets none replace target
+// (a sticky folder where target is another user's, a target that is a mount
+// point), and FileReplaceFailed when another step fails: either way the
+// temporary file is removed and target is as it was. Only with
+// FileInPlaceWhenRefused is a refused target written where it stands, which
+// is not atomic: one that fails part-way answers FileReplaceFailed with
+// target changed.
+int FileReplaceWhole(const char16_t* target, const uint8_t* data, uint64_t size, int how);

@@ -1,8 +1,9 @@
-// Plain files over POSIX: an open regular file with its position, size and
-// end flag. Only regular files are accepted; a folder, FIFO or device is
-// refused, and the open never blocks on a FIFO. It also tells whether an
-// open file, and the name it was opened by, are ones that no other user can
-// have written, and opens a second file on an open one.
+// Plain files: an open regular file with its position, size and end flag,
+// the record the archive layer reads through. The file-access module opens
+// and reads it (so only a regular file is accepted, and the open never
+// blocks on another kind). It also tells whether an open file, and the name
+// it was opened by, are ones that no other user can have written, and opens
+// a second file on an open one.
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/private.h"
+#include "platform/file_access.h"
 
 namespace {
 
@@ -48,21 +50,12 @@ int FilePlainOpen(PlainFile* file, const char16_t* path, int cache) {
   if (!file) return -1;
   // A failed open leaves no descriptor for a later close to release.
   file->fd = -1;
-  std::string name;
-  if (!PathToNarrow(path, &name)) return -1;
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  DiskFile disk;
+  if (FileOpenRegular(&disk, path, FileReading) != FileOpened) return -1;
   file->atEnd = 0;
   file->position = 0;
-  file->size = int64_t(info.st_size);
-  file->fd = fd;
+  file->size = disk.size;
+  file->fd = disk.descriptor;
   return 0;
 }
 
@@ -75,17 +68,9 @@ uint64_t FilePlainRead(void* dst, uint64_t itemSize, uint64_t count, PlainFile* 
     file->atEnd = 1;
     return 0;
   }
-  uint64_t want = items * itemSize;
-  uint64_t got = 0;
-  auto* out = static_cast<uint8_t*>(dst);
-  while (got < want) {
-    ssize_t n = pread(file->fd, out + got, want - got, off_t(file->position + int64_t(got)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += uint64_t(n);
-  }
+  int64_t got = FileReadAllAt(file->fd, dst, items * itemSize, file->position);
   // A file cut short since the open yields the whole items that were there.
-  items = got / itemSize;
+  items = got > 0 ? uint64_t(got) / itemSize : 0;
   file->position += int64_t(items * itemSize);
   if (items == 0) file->atEnd = 1;
   return items;

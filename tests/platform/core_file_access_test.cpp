@@ -1,8 +1,11 @@
-// Whole-file replacement: the folder part of a byte path that it flushes
-// after its rename and that a link's relative target is read against (the
-// root's own '/' and a name with no folder at all are the edges), and the
-// clearing of what killed writes left beside the target, which removes
-// nothing but those files.
+// File access on disk: what an open of each kind of file answers (only a
+// regular file opens, and nothing else is waited on); for whole-file
+// replacement the folder part of a byte path that it flushes after its
+// rename and that a link's relative target is read against (the root's own
+// '/' and a name with no folder at all are the edges), and the clearing of
+// what killed writes left beside the target, which removes nothing but
+// those files.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,10 +20,75 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_access.h"
 #include "platform/platform.h"
 #include "tests/support/folder_names.h"
 
 namespace {
+
+// A byte path in the platform's form.
+std::u16string PathOf(const std::string& bytes) {
+  std::u16string wide(bytes.size() + 1, u'\0');
+  EXPECT_GE(FilePathFromBytes(bytes.c_str(), wide.data(), int64_t(wide.size() * 2)), 0);
+  wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+  return wide;
+}
+
+void Put(const std::string& path, const char* text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(write(fd, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
+  close(fd);
+}
+
+// Each kind of file a name may stand for, opened as asked. A FIFO is
+// refused for reading without waiting for a writer, and for writing as
+// refused, not as an open that found no reader.
+TEST(FileOpenRegular, OpensRegularFilesAloneAndWaitsOnNothing) {
+  char pattern[] = "/tmp/zumbelo-open-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  Put(dir + "ten", "0123456789");
+  ASSERT_EQ(mkdir((dir + "folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("ten", (dir + "link").c_str()), 0);
+  struct Case {
+    std::string path;
+    int how;
+    int result;
+    int error;  // errno after a failure, when the case fixes it
+  } cases[] = {
+      {dir + "ten", FileReading, FileOpened, 0},
+      {dir + "ten", FileReading | FileWriting, FileOpened, 0},
+      {dir + "missing", FileReading, FileNotThere, ENOENT},
+      {dir + "folder", FileReading, FileNotRegular, 0},
+      {dir + "fifo", FileReading, FileNotRegular, 0},
+      {dir + "fifo", FileWriting, FileNotRegular, 0},
+      {"/dev/null", FileReading | FileWriting, FileNotRegular, 0},
+      {dir + "link", FileReading, FileOpened, 0},
+      {dir + "link", FileReading | FileNotThroughLinks, FileNotRegular, ELOOP},
+      {dir + "ten/below", FileReading, FileOpenFailed, ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    DiskFile file;
+    errno = 0;
+    EXPECT_EQ(FileOpenRegular(&file, PathOf(c.path).c_str(), c.how), c.result) << c.path << " " << c.how;
+    if (c.result != FileOpened) {
+      EXPECT_EQ(file.descriptor, -1) << c.path;
+      if (c.error != 0) {
+        EXPECT_EQ(errno, c.error) << c.path;
+      }
+      continue;
+    }
+    EXPECT_EQ(file.size, 10) << c.path;
+    char buffer[16] = {};
+    EXPECT_EQ(FileReadAt(&file, buffer, sizeof(buffer), 4), 6) << "what is there, from the offset";
+    EXPECT_EQ(std::string(buffer), "456789");
+    EXPECT_EQ(FileCloseRegular(&file), 0);
+    EXPECT_EQ(file.descriptor, -1);
+  }
+  ASSERT_EQ(system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
+}
 
 TEST(FileFolderLength, IsThePathUpToAndWithItsLastSlash) {
   struct Case {
@@ -36,13 +104,6 @@ TEST(FileFolderLength, IsThePathUpToAndWithItsLastSlash) {
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
-}
-
-void Put(const std::string& path, const char* text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(write(fd, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
-  close(fd);
 }
 
 // What a name in the folder is made as.
@@ -120,7 +181,7 @@ TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
     limit.rlim_cur = limit.rlim_max = 1;
     setrlimit(RLIMIT_FSIZE, &limit);
     const uint8_t two[] = {'o', 'k'};
-    FileReplaceWhole((dir + "other.bin").c_str(), two, sizeof(two), 0);
+    FileReplaceWhole(PathOf(dir + "other.bin").c_str(), two, sizeof(two), 0);
     _exit(1);
   }
   ASSERT_GT(writer, 0);
@@ -146,7 +207,7 @@ TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
   }
 
   const uint8_t data[] = {'n', 'e', 'w'};
-  ASSERT_EQ(FileReplaceWhole((dir + "data.bin").c_str(), data, sizeof(data), 0), FileReplaced);
+  ASSERT_EQ(FileReplaceWhole(PathOf(dir + "data.bin").c_str(), data, sizeof(data), 0), FileReplaced);
   for (const Case& c : cases) {
     if (made(c)) {
       EXPECT_EQ(Exists(dir + c.name), c.kept) << c.what;

@@ -1,0 +1,353 @@
+// File access on disk: the one module through which the game, the platform's
+// plain files and the tools open an existing file, create a new one and
+// replace one whole. Its calls are declared in platform.h, by paths in the
+// platform's UTF-16 form, and in platform/file_access.h, by a folder's
+// descriptor and a name in bytes, for the core and the tools that walk
+// folders by descriptor. Whatever fails leaves the system's reason in errno.
+//
+// Opening. Only a regular file is opened, and an open never blocks on any
+// other kind. The name is looked at first, and a folder, FIFO, device or
+// socket is refused without being opened at all (opening a device may act on
+// it, and a FIFO waits for its other end). The open itself asks not to
+// block, in case another kind of file has taken the name since the look;
+// what it opened is looked at again and refused unless it is a regular file,
+// and only then is the file set to block as files do. A link is followed,
+// unless the caller asks for none: a link is then refused (ELOOP) as if it
+// were another kind of file.
+//
+// Creating. A new file is created exclusively, so that nothing already of
+// that name, a link above all, is opened or written through, and with the
+// mode 0666 less the process's umask, as any new file is.
+//
+// Replacing whole. A file that a program keeps (a save file, a packed
+// archive) is never written where it stands while its folder takes new
+// files: its new contents go to a temporary file created beside it, are
+// flushed to disk and renamed over it, and then the folder is flushed, so
+// that a write that fails or is killed at any step leaves the old file as
+// it was. On request the new file is given the old one's mode (when the old
+// one is a regular file), and the name is taken for the file its links lead
+// to: links are followed, at most 40 of them, a relative link read against
+// the folder of the link, and the file is replaced where the last one
+// leads, so that a link stays a link. A folder refuses new files when it
+// gives no permission, lies on a read-only file system, or lets none
+// replace the target (a sticky folder where the target is another user's,
+// or a target that is a mount point, as a file mapped into a container is).
+// Only there, and only on request, is the file rewritten in place: all of
+// the data over the start of the file, what lay beyond it cut off, then
+// flushed. That is not atomic: a write in place that fails part-way has
+// changed the file already, and reports its failure.
+//
+// Temporary names. A temporary file is named ".zumbelo-XXXXXXXX.tmp", with
+// eight random letters or digits for the X's: a name of a fixed length, so
+// that a target whose own name takes all the bytes a name may have can still
+// be replaced. The file is locked while its write runs. Before each
+// replacement, what killed writes left in the target's folder is removed:
+// files of that exact form of name that are regular files, belong to the
+// running user and are not locked by a write in progress. Links, folders,
+// other users' files and every other name stay, and each name is looked at
+// and removed relative to the folder's descriptor, without following a
+// link, so that nothing outside the folder is reached.
+#include "platform/file_access.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/core/private.h"
+
+namespace {
+
+// The one open of an existing file (the rule above): *fd and the opened
+// file's status in *info, or an outcome of failure with errno set.
+int OpenRegularAt(int folder, const char* name, int how, int* fd, struct stat* info) {
+  *fd = -1;
+  int noLinks = (how & FileNotThroughLinks) != 0;
+  if (fstatat(folder, name, info, noLinks ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return errno == ENOENT ? FileNotThere : FileOpenFailed;
+  }
+  if (!S_ISREG(info->st_mode)) {
+    errno = S_ISLNK(info->st_mode) ? ELOOP : EINVAL;
+    return FileNotRegular;
+  }
+  int access = (how & FileReading) && (how & FileWriting) ? O_RDWR
+               : (how & FileWriting)                      ? O_WRONLY
+                                                          : O_RDONLY;
+  int opened = openat(folder, name, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0));
+  if (opened < 0) return errno == ENOENT ? FileNotThere : FileOpenFailed;
+  if (fstat(opened, info) != 0 || !S_ISREG(info->st_mode)) {
+    close(opened);
+    errno = EINVAL;
+    return FileNotRegular;
+  }
+  int flags = fcntl(opened, F_GETFL);
+  if (flags != -1) fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  *fd = opened;
+  return FileOpened;
+}
+
+// Writes all size bytes at offset, going on after short writes and
+// interrupts; 0, or -1.
+int WriteAllAt(int fd, const void* data, uint64_t size, int64_t offset) {
+  const uint8_t* at = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd, at, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    at += n;
+    offset += n;
+    size -= static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+// The file a path stands for: the path itself or, when it is a link, the
+// file its links lead to (which need not exist yet).
+std::string LinkTarget(const std::string& start) {
+  std::string path = start;
+  for (int depth = 0; depth < 40; depth++) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char link[4096];
+    ssize_t n = readlink(path.c_str(), link, sizeof(link));
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof(link))) break;
+    std::string next(link, static_cast<size_t>(n));
+    if (next[0] != '/') next = path.substr(0, static_cast<size_t>(FileFolderLength(path.c_str()))) + next;
+    path = next;
+  }
+  return path;
+}
+
+// 64 bits for a name: the kernel's random bits, or, when it has none to give
+// at once, the clock and the process id, so a name is found either way. The
+// count of names asked for is mixed in, so no two tries of one process share
+// their bits.
+uint64_t NameBits(void) {
+  static std::atomic<uint64_t> asked{0};
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bits))) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t ticks = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    bits = ticks * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid()) << 32;
+  }
+  return bits + ++asked * 0xD1B54A32D192ED03ull;
+}
+
+const char TemporaryPrefix[] = ".zumbelo-";
+const char TemporarySuffix[] = ".tmp";
+constexpr size_t PrefixBytes = sizeof(TemporaryPrefix) - 1;
+constexpr size_t SuffixBytes = sizeof(TemporarySuffix) - 1;
+constexpr size_t RandomBytes = 8;
+
+bool IsTemporaryName(const char* name) {
+  if (strlen(name) != PrefixBytes + RandomBytes + SuffixBytes) return false;
+  if (memcmp(name, TemporaryPrefix, PrefixBytes) != 0) return false;
+  if (memcmp(name + PrefixBytes + RandomBytes, TemporarySuffix, SuffixBytes) != 0) return false;
+  for (size_t i = PrefixBytes; i < PrefixBytes + RandomBytes; i++) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes from the folder what killed writes left (the rule above). A file
+// is removed only while this process holds its lock and only when it is
+// still the file that was looked at.
+void ClearLeftovers(int dir) {
+  int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return;
+  }
+  while (struct dirent* entry = readdir(entries)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat named;
+    if (fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(named.st_mode) || named.st_uid != geteuid()) continue;
+    int fd;
+    struct stat opened;
+    if (OpenRegularAt(dir, entry->d_name, FileReading | FileNotThroughLinks, &fd, &opened) != FileOpened) {
+      continue;
+    }
+    if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dir, entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(entries);
+}
+
+// A new file of a temporary name in the folder, for writing only, locked
+// until it is closed so that another write's clearing passes it over. A
+// file that another write's clearing took hold of before it was locked is
+// given up for a new name; on a file system without such locks the file is
+// written unlocked. The descriptor and its name, or -1 with errno set.
+int CreateTemporary(int dir, std::string* name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    uint64_t bits = NameBits();
+    *name = TemporaryPrefix;
+    for (size_t i = 0; i < RandomBytes; i++, bits /= 62) *name += letters[bits % 62];
+    *name += TemporarySuffix;
+    int fd = FileCreateNewAt(dir, name->c_str());
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat info;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (fstat(fd, &info) != 0 || info.st_nlink > 0) return fd;
+      close(fd);
+      continue;
+    }
+    if (errno != EWOULDBLOCK) return fd;
+    unlinkat(dir, name->c_str(), 0);
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// A folder that takes no new file, or lets none replace a file in it.
+int RefusedOrFailed(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EBUSY ? FileReplaceRefused
+                                                                               : FileReplaceFailed;
+}
+
+// Replaces target through a temporary file beside it.
+int ReplaceThroughTemporary(const char* target, const uint8_t* data, uint64_t size, int keepMode) {
+  // Every step is taken relative to one descriptor of the folder, so the
+  // new file is renamed in the folder it was made in. A folder that may be
+  // searched but not read is reached all the same, without a clearing.
+  int64_t folderBytes = FileFolderLength(target);
+  std::string folder(target, static_cast<size_t>(folderBytes));
+  const char* name = target + folderBytes;
+  const char* opened = folder.empty() ? "." : folder.c_str();
+  int dir = open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) dir = open(opened, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return RefusedOrFailed(errno);
+  ClearLeftovers(dir);
+  std::string temporary;
+  int fd = CreateTemporary(dir, &temporary);
+  if (fd < 0) {
+    int result = RefusedOrFailed(errno);
+    close(dir);
+    return result;
+  }
+  int failed = WriteAllAt(fd, data, size, 0) != 0;
+  struct stat old;
+  if (!failed && keepMode && fstatat(dir, name, &old, 0) == 0 && S_ISREG(old.st_mode)) {
+    failed = fchmod(fd, old.st_mode & 0777) != 0;
+  }
+  if (!failed) failed = fsync(fd) != 0;
+  // The file is closed, and so unlocked, only once it has its place: the
+  // flush above has made its contents durable.
+  int result = FileReplaced;
+  if (failed) {
+    result = FileReplaceFailed;
+  } else if (renameat(dir, temporary.c_str(), dir, name) != 0) {
+    // EBUSY: target is a mount point.
+    result = RefusedOrFailed(errno);
+  }
+  if (result != FileReplaced) unlinkat(dir, temporary.c_str(), 0);
+  close(fd);
+  // The rename is made durable by flushing the folder; a folder that cannot
+  // be flushed still holds the complete new file.
+  if (result == FileReplaced) fsync(dir);
+  close(dir);
+  return result;
+}
+
+// Writes the whole of data over target where it stands, cuts off what the
+// file held beyond it and flushes it. What lay beyond goes as it would with
+// a new file; the data is whole whether or not the cut succeeds.
+int RewriteInPlace(const char* target, const uint8_t* data, uint64_t size) {
+  int fd;
+  struct stat info;
+  if (OpenRegularAt(AT_FDCWD, target, FileWriting, &fd, &info) != FileOpened) return FileReplaceFailed;
+  int failed = WriteAllAt(fd, data, size, 0) != 0;
+  if (!failed && static_cast<uint64_t>(info.st_size) > size) {
+    int cut = ftruncate(fd, static_cast<off_t>(size));
+    (void)cut;
+  }
+  if (!failed) failed = fsync(fd) != 0;
+  if (close(fd) != 0) failed = 1;
+  return failed ? FileReplaceFailed : FileReplaced;
+}
+
+}  // namespace
+
+int FileOpenRegular(DiskFile* file, const char16_t* path, int how) {
+  file->descriptor = -1;
+  file->size = 0;
+  std::string name;
+  if (!PathToNarrow(path, &name)) {
+    errno = ENOENT;
+    return FileNotThere;
+  }
+  int fd;
+  struct stat info;
+  int result = OpenRegularAt(AT_FDCWD, name.c_str(), how, &fd, &info);
+  if (result != FileOpened) return result;
+  file->descriptor = fd;
+  file->size = static_cast<int64_t>(info.st_size);
+  return FileOpened;
+}
+
+int64_t FileReadAt(DiskFile* file, void* dst, uint64_t size, int64_t offset) {
+  return FileReadAllAt(file->descriptor, dst, size, offset);
+}
+
+int FileCloseRegular(DiskFile* file) {
+  if (file->descriptor < 0) return 0;
+  int closed = close(file->descriptor);
+  file->descriptor = -1;
+  return closed == 0 ? 0 : -1;
+}
+
+int FileReplaceWhole(const char16_t* target, const uint8_t* data, uint64_t size, int how) {
+  std::string path;
+  if (!PathToNarrow(target, &path)) {
+    errno = ENOENT;
+    return FileReplaceFailed;
+  }
+  if (how & FileFollowLinks) path = LinkTarget(path);
+  int result = ReplaceThroughTemporary(path.c_str(), data, size, (how & FileKeepMode) != 0);
+  if (result == FileReplaceRefused && (how & FileInPlaceWhenRefused)) {
+    result = RewriteInPlace(path.c_str(), data, size);
+  }
+  return result;
+}
+
+int FileCreateNewAt(int folder, const char* name) {
+  return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int64_t FileReadAllAt(int fd, void* dst, uint64_t size, int64_t offset) {
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  uint64_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, out + got, size - got, static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && got == 0) return -1;
+    if (n <= 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+int64_t FileFolderLength(const char* path) {
+  const char* cut = strrchr(path, '/');
+  return cut == nullptr ? 0 : cut - path + 1;
+}
