@@ -5,10 +5,6 @@
 // its slot of a one-second cycle of 60 frames.
 #include "game/loop.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "archive/manager.h"
 #include "archive/settings.h"
 #include "game/board.h"
@@ -48,15 +44,12 @@ void BuildArchiveKeyString(char16_t out[16]) {
 }
 
 // data.bin must be a readable regular file in the working directory. A
-// folder or a pipe of that name counts as missing (opening a pipe must not
-// block the start).
+// folder or a pipe of that name counts as missing (and is not waited on).
 static int ArchiveFilePresent(void) {
-  int fd = open("data.bin", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct stat info;
-  int regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  close(fd);
-  return regular;
+  DiskFile file;
+  if (FileOpenRegular(&file, u"data.bin", FileReading) != FileOpened) return 0;
+  FileCloseRegular(&file);
+  return 1;
 }
 
 int GameStartUp(void) {
