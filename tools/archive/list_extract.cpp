@@ -46,6 +46,7 @@
 #include "archive/settings.h"
 #include "archive/stream.h"
 #include "archive/tree_walk.h"
+#include "platform/file_access.h"
 #include "platform/platform.h"
 #include "tools/archive/command_line.h"
 
@@ -287,7 +288,7 @@ struct Extraction {
         return Fail("cannot write", target, strerror(errno));
     }
     // Exclusive: whatever is put in its place since is not opened.
-    int fd = openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = FileCreateNewAt(parent, name.c_str());
     if (fd < 0) return Fail("cannot write", target, strerror(errno));
     Reached(fd, step);
     return fd;

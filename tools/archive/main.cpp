@@ -63,28 +63,22 @@ int EndsWithNoCase(const std::string& name, const char* suffix) {
 }
 
 // Reads the regular file at path, not following a link. 0, or -1 with errno
-// set (ELOOP for a link, EINVAL for what is not a regular file).
+// set (ELOOP for a link, EINVAL for what is not a regular file: either may
+// have been put there since the folder was listed).
 int ReadFile(const std::string& path, std::vector<uint8_t>* data) {
-  // Not blocking on a FIFO put there since the folder was listed.
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int error = errno;
-    close(fd);
-    errno = error != 0 ? error : EINVAL;
+  DiskFile file;
+  if (FileOpenRegular(&file, PathArgument(path).c_str(), FileReading | FileNotThroughLinks) != FileOpened) {
     return -1;
   }
   // The size known, the buffer is taken at once: a file too large for
   // memory fails here, before any of it is read.
-  data->reserve((size_t)st.st_size);
+  data->reserve((size_t)file.size);
   uint8_t buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    int64_t n = FileReadAt(&file, buffer, sizeof buffer, (int64_t)data->size());
     if (n <= 0) {
       int error = errno;
-      close(fd);
+      FileCloseRegular(&file);
       errno = error;
       return n == 0 ? 0 : -1;
     }
