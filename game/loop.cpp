@@ -1,8 +1,9 @@
 // The program's entry and its frame loop (see loop.h). Start-up prepares the
 // window, checks that data.bin is there, starts the library and creates what
 // the loading screen needs; each frame then reads the keyboard once, runs the
-// current scene, draws the fade on top, presents and waits out the rest of
-// its slot of a one-second cycle of 60 frames.
+// current scene, steps the fade (scene_rules.h), which draws on top,
+// presents and waits out the rest of its slot of a one-second cycle of 60
+// frames.
 #include "game/loop.h"
 
 #include "archive/manager.h"
@@ -15,25 +16,10 @@
 #include "game/phases.h"
 #include "game/playfield.h"
 #include "game/reports.h"
+#include "game/scene_rules.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
-
-int TakeKeyPress(int key) {
-  if (key < 0 || key > 255) return 0;
-  if (KeyboardState.down[key] != 1 || KeyboardState.previous[key] != 0) return 0;
-  KeyboardState.previous[key] = 1;
-  return 1;
-}
-
-void StartFadeOut(void) {
-  Fade.mode = FadeOut;
-  Fade.alpha = 0;
-}
-
-int FadeAtSwitchPoint(void) {
-  return Fade.mode == FadeOut && Fade.alpha >= 245;
-}
 
 void BuildArchiveKeyString(char16_t out[16]) {
   int i = 0;
@@ -170,33 +156,6 @@ void GameSceneStep(void) {
   }
 }
 
-// Alpha rises by 10 to 255, then falls by 10 to 0; one frame of FadeEnding
-// without overlay leads back to FadeNone.
-void GameFadeStep(void) {
-  int32_t before = Fade.mode;
-  if (before == FadeOut) {
-    Fade.alpha += 10;
-    if (Fade.alpha >= 255) {
-      Fade.alpha = 255;
-      Fade.mode = FadeIn;
-    }
-  } else if (before == FadeIn) {
-    Fade.alpha -= 10;
-    if (Fade.alpha <= 0) {
-      Fade.mode = FadeEnding;
-      Fade.alpha = 0;
-    }
-  } else if (before == FadeEnding) {
-    Fade.mode = FadeNone;
-  }
-  if (before == FadeOut || before == FadeIn) {
-    GfxSetClipRect(-1, -1, 1280, 720);
-    GfxSetBlend(BlendAlpha, Fade.alpha);
-    GfxFillRect(0, 0, 1280, 720, FadeColor);
-    GfxSetBlend(BlendNone, 0);
-  }
-}
-
 // Waits until frame `count` of the cycle is due: base + count * 1000 / 60 ms.
 // The time since the base is taken as a difference on the 31-bit clock, so
 // the clock's wrap neither stalls a frame nor drops pacing. The window's
@@ -230,7 +189,7 @@ int GameFrame(void) {
   UpdateMusicVolume();
   UpdateFrameClock();
   GameSceneStep();
-  GameFadeStep();
+  StepFade();
   GfxPresent();
   WaitForFrameEnd();
 

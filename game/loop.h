@@ -1,7 +1,7 @@
 // The program's entry and its frame loop: start-up, one frame at a time at
-// 60 frames per second, and the shutdown. Also the rules every scene shares:
-// how a key press is taken and how the white fade hands one scene over to
-// the next.
+// 60 frames per second, and the shutdown. The loop stands above the scenes
+// and calls each frame's step of the current one; the rules the scenes
+// share (the key press, the fade) are in scene_rules.h.
 #pragma once
 
 #include <stdint.h>
@@ -18,18 +18,9 @@ int GameStartUp(void);
 int GameFrame(void);
 // Releases every image, sound and font and ends the library.
 void GameShutDown(void);
-// Two steps of a frame, also timed on their own by the frame-time tool: the
-// current scene's update and drawing, and the fade's update and overlay.
+// The step of a frame that runs the current scene's update and drawing;
+// also timed on its own by the frame-time tool.
 void GameSceneStep(void);
-void GameFadeStep(void);
-
-// 1 when key went down in this frame and no handler has taken the press yet;
-// the press is then taken, so later handlers in the same frame see 0.
-int TakeKeyPress(int key);
-// Starts the white fade-out (callers start one only while no fade runs).
-void StartFadeOut(void);
-// 1 in the frame in which a fading-out scene hands over to the next one.
-int FadeAtSwitchPoint(void);
 
 // The archive key string as stored in the program: each character minus its
 // one-based position, then 0 (generated from the build's key-string setting).

@@ -5,8 +5,8 @@
 #include "game/menus.h"
 
 #include "game/animal_sets.h"
-#include "game/loop.h"
 #include "game/new_game.h"
+#include "game/scene_rules.h"
 #include "game/state.h"
 #include "platform/platform.h"
 

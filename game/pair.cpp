@@ -6,7 +6,7 @@
 #include "game/pair.h"
 
 #include "game/board.h"
-#include "game/loop.h"
+#include "game/scene_rules.h"
 #include "game/state.h"
 
 constexpr float SoftDropStep = 10.0f;

@@ -9,9 +9,9 @@
 
 #include "game/board.h"
 #include "game/gravity.h"
-#include "game/loop.h"
 #include "game/pair.h"
 #include "game/resolve.h"
+#include "game/scene_rules.h"
 #include "game/scores.h"
 #include "game/state.h"
 #include "platform/platform.h"

@@ -36,6 +36,7 @@
 #include "game/phases.h"
 #include "game/playfield.h"
 #include "game/resources.h"
+#include "game/scene_rules.h"
 #include "game/state.h"
 #include "platform/platform.h"
 
@@ -60,7 +61,7 @@ std::vector<double> presentTimes;
 // and fade, or for the machine's floor below nothing or one picture.
 void GameSteps(void) {
   GameSceneStep();
-  GameFadeStep();
+  StepFade();
 }
 
 // One frame's work with the given key held (0 for none); its time in ms.
