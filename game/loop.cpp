@@ -8,6 +8,7 @@
 
 #include "archive/manager.h"
 #include "archive/settings.h"
+#include "game/archive_key.h"
 #include "game/board.h"
 #include "game/hud.h"
 #include "game/loading.h"
@@ -20,14 +21,6 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
-
-void BuildArchiveKeyString(char16_t out[16]) {
-  int i = 0;
-  for (; i < 15 && ArchiveKeyStringTable[i] != 0; i++) {
-    out[i] = static_cast<char16_t>(ArchiveKeyStringTable[i] + (i + 1));
-  }
-  out[i] = 0;
-}
 
 // data.bin must be a readable regular file in the working directory. A
 // folder or a pipe of that name counts as missing (and is not waited on).

@@ -4,8 +4,6 @@
 // share (the key press, the fade) are in scene_rules.h.
 #pragma once
 
-#include <stdint.h>
-
 // The whole run: start-up, frames until the window is closed or Escape ends
 // the loop, shutdown. 0, or -1 when data.bin is missing.
 int GameMain(void);
@@ -21,9 +19,3 @@ void GameShutDown(void);
 // The step of a frame that runs the current scene's update and drawing;
 // also timed on its own by the frame-time tool.
 void GameSceneStep(void);
-
-// The archive key string as stored in the program: each character minus its
-// one-based position, then 0 (generated from the build's key-string setting).
-extern const uint16_t ArchiveKeyStringTable[16];
-// The key string rebuilt from the table into out (up to 15 units and a NUL).
-void BuildArchiveKeyString(char16_t out[16]);

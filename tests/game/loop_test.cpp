@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/settings.h"
+#include "game/archive_key.h"
 #include "game/scene_rules.h"
 #include "game/state.h"
 #include "game/text.h"
