@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "game/board.h"
-#include "game/menu_draw.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
@@ -29,9 +28,6 @@ void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
 }  // namespace
 
 void DrawHud(void) {
-  // A game that has just ended changes its mode's best and ranking: warmed
-  // again for the ranking that follows and the next game.
-  WarmChangedScores();
   uint32_t white = GfxColor(255, 255, 255);
   FontDrawText(876, 48, TextHighScoreLabel, white, MediumFont);
   FontDrawFormat(750, 96, white, MediumFont, ScoreFormat, static_cast<long long>(ShownHighScore));

@@ -8,5 +8,6 @@ void DrawHud(void);
 void WarmHudTexts(void);
 // Warms the text cache with the scores a new game starts with as the table
 // stands: its score of 0 and each mode's best stored score (a new game's
-// high score). WarmChangedScores calls it whenever the table changes.
+// high score). The watch on the score table (score_texts.h) calls it
+// whenever the table changes.
 void WarmHudScores(void);

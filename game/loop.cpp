@@ -3,7 +3,8 @@
 // the loading screen needs; each frame then reads the keyboard once, runs the
 // current scene, steps the fade (scene_rules.h), which draws on top,
 // presents and waits out the rest of its slot of a one-second cycle of 60
-// frames.
+// frames. Between the update and the drawing of the menus or of a game, the
+// frame warms the score texts again when the table changed (score_texts.h).
 #include "game/loop.h"
 
 #include "archive/manager.h"
@@ -18,6 +19,7 @@
 #include "game/playfield.h"
 #include "game/reports.h"
 #include "game/scene_rules.h"
+#include "game/score_texts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
@@ -124,6 +126,8 @@ static void UpdatePinchBlink(void) {
   }
 }
 
+// The scene current at the start of the frame runs all of its step: one that
+// hands over in its update still draws this frame.
 void GameSceneStep(void) {
   switch (CurrentScene) {
     case Boot:
@@ -135,10 +139,12 @@ void GameSceneStep(void) {
     case Menus:
     case Quitting:
       UpdateMenus();
+      WarmChangedScores();
       DrawMenus();
       break;
     case Play:
       UpdatePlay();
+      WarmChangedScores();
       DrawBoard();
       UpdateShownHighScore();
       UpdatePinchBlink();

@@ -2,14 +2,12 @@
 // texts of the current screen with the highlighted item, the rankings with
 // their dates, and the version text. Everything is drawn afresh each frame
 // from the menu state; nothing here changes the game's state. The lists of
-// the texts the screens show, by font, warm the text cache ahead of them.
+// the texts the screens show, by font, and the rankings' rows as the scores
+// stand warm the text cache ahead of them.
 #include "game/menu_draw.h"
-
-#include <string.h>
 
 #include <iterator>
 
-#include "game/hud.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
@@ -18,10 +16,6 @@ namespace {
 
 constexpr int MenuCentreX = 640;
 constexpr int RowUnits = 128;
-
-// The scores whose texts were last warmed; none before the first frame.
-ScoreTableRecord warmedScores;
-int scoresWarmed = 0;
 
 void DrawCentred(int y, const char16_t* text, uint32_t colour, int font) {
   int width = FontTextWidth(text, -1, font);
@@ -115,26 +109,9 @@ void DrawScreenTexts(void) {
   }
 }
 
-// Every row of the three rankings as the scores stand.
-void WarmRankingRows(void) {
-  char16_t rows[30][RowUnits];
-  const char16_t* list[30];
-  for (int mode = 0; mode < 3; mode++) {
-    for (int place = 1; place <= 10; place++) {
-      char16_t* row = rows[mode * 10 + place - 1];
-      FormatRankingRow(row, mode, place);
-      list[mode * 10 + place - 1] = row;
-    }
-  }
-  FontWarmTexts(SmallFont, list, 30);
-}
-
 }  // namespace
 
 void DrawMenus(void) {
-  // The scores read at the end of loading, or a game's just recorded: the
-  // rankings' rows and the next game's high score are warmed again.
-  WarmChangedScores();
   GfxDrawImage(0, 0, TitleBackgroundTexture, 1);
   GfxDrawImage(0, 0, TitleLogoTexture, 1);
   DrawScreenTexts();
@@ -169,10 +146,15 @@ void WarmMenuTexts(void) {
   FontWarmTexts(SmallFont, small, int(std::size(small)));
 }
 
-void WarmChangedScores(void) {
-  if (scoresWarmed && memcmp(&warmedScores, &ScoreTable, sizeof ScoreTable) == 0) return;
-  WarmRankingRows();
-  WarmHudScores();
-  warmedScores = ScoreTable;
-  scoresWarmed = 1;
+void WarmRankingRows(void) {
+  char16_t rows[30][RowUnits];
+  const char16_t* list[30];
+  for (int mode = 0; mode < 3; mode++) {
+    for (int place = 1; place <= 10; place++) {
+      char16_t* row = rows[mode * 10 + place - 1];
+      FormatRankingRow(row, mode, place);
+      list[mode * 10 + place - 1] = row;
+    }
+  }
+  FontWarmTexts(SmallFont, list, 30);
 }

@@ -5,13 +5,9 @@
 void DrawMenus(void);
 // Warms the text cache with the fixed texts the menu screens show: all but
 // the animal sets' names (read as their screen opens, and drawn at once) and
-// the rankings' rows, which follow the scores (WarmChangedScores).
+// the rankings' rows, which follow the scores.
 void WarmMenuTexts(void);
-// The one watch on the score table for the text cache: when the table has
-// changed since its texts were last warmed, or they never were, warms the
-// rankings' rows and the scores a new game starts with (WarmHudScores);
-// nothing otherwise, at the cost of one comparison. The menus' and the play
-// screen's drawing call it every frame, so the scores read at the end of
-// loading and those of a game just recorded are at hand when a ranking opens
-// or the next game starts.
-void WarmChangedScores(void);
+// Warms the text cache with every row of the three rankings as the scores
+// stand; the watch on the score table (score_texts.h) calls it whenever the
+// table changes.
+void WarmRankingRows(void);

@@ -145,6 +145,7 @@ TEST_F(HudTest, EveryTextAGameStartsWithIsWarmed) {
   ScoreTable = {};
   ScoreTable.scores[0][Normal] = 4321;
   WarmHudTexts();
+  WarmHudScores();
   EXPECT_TRUE(FakeDrawCalls().empty());
   auto warmed = [](const FakeDrawCall& call) {
     for (const FakeWarmedText& text : FakeWarmedTexts())

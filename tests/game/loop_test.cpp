@@ -1,7 +1,7 @@
 // The frame loop on the recording fake: the key-press rule, window scale,
 // music volume, the fade timeline, Escape, the score cap, shown high score
-// and pinch blink of a play frame, frame pacing on the virtual clock (also
-// across the 31-bit clock's wrap) and the ways the start-up fails.
+// and pinch blink of a play frame, the score texts warmed after a change, frame pacing on the virtual clock
+// (also across the 31-bit clock's wrap) and the ways the start-up fails.
 #include "game/loop.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +291,42 @@ TEST_F(LoopTest, PinchBlinkCountsACycleOfSixtyOneFrames) {
   Pinch = 0;
   GameSceneStep();
   EXPECT_EQ(PinchBlink, 0);
+  Paused = 0;
+}
+
+// Scores that change (read at the end of loading, or a game recorded) get
+// their rankings' rows and the next game's high score warmed by the next
+// frame of the menus or of a game, before the ranking or the game shows
+// them; a frame with the scores unchanged warms nothing.
+TEST_F(LoopTest, ChangedScoresAreWarmedByTheNextFrameOfEitherScene) {
+  BigFont = FontCreate(u"Meiryo", 96, 3);
+  MediumFont = FontCreate(u"Meiryo", 36, 3);
+  SmallFont = FontCreate(u"Meiryo", 24, 2);
+  ScoreTable = {};
+  for (int mode = 0; mode < 3; mode++) {
+    if (mode % 2 == 0) {
+      CurrentScene = Menus;
+    } else {
+      PausedGame();
+    }
+    GameSceneStep();
+    FakeWarmedTexts().clear();
+    GameSceneStep();
+    EXPECT_TRUE(FakeWarmedTexts().empty()) << "mode " << mode;
+    ScoreTable.scores[0][mode] = 5000 + mode;
+    ScoreTable.times[0][mode] = {2026, 12, 16, 8, 30, mode};
+    GameSceneStep();
+    std::u16string digits = u"000000000000500" + std::u16string(1, char16_t(u'0' + mode));
+    bool row = false, best = false;
+    for (const FakeWarmedText& text : FakeWarmedTexts()) {
+      row |= text.font == SmallFont && text.text == u"01位 スコア " + digits + u" (2026/12/16 08:30:0" +
+                                                        std::u16string(1, char16_t(u'0' + mode)) + u")";
+      best |= text.font == MediumFont && text.text == digits;
+    }
+    EXPECT_TRUE(row) << "mode " << mode << ": the new row is not warmed";
+    EXPECT_TRUE(best) << "mode " << mode << ": the new best is not warmed";
+  }
+  ScoreTable = {};
   Paused = 0;
 }
 

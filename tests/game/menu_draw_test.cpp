@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "game/hud.h"
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
@@ -143,15 +142,17 @@ bool Warmed(const FakeDrawCall& call) {
   return false;
 }
 
-// The lists the menus warm the text cache from are those of what the
-// screens draw: every text of every screen at any cursor place, in its font
-// (the cache keeps a text once for all its colours), but the animal sets'
-// names, which are drawn as soon as they are read.
+// The lists the menus warm the text cache from, the fixed texts and the
+// rankings' rows, are those of what the screens draw: every text of every
+// screen at any cursor place, in its font (the cache keeps a text once for
+// all its colours), but the animal sets' names, which are drawn as soon as
+// they are read.
 TEST_F(MenuDrawTest, EveryTextAScreenDrawsAtAnyCursorPlaceIsWarmed) {
   ScoreTable.scores[0][2] = 123456;
   ScoreTable.times[0][2] = {2026, 12, 15, 22, 5, 9};
   AnimalCatalogue.count = 2;
   WarmMenuTexts();
+  WarmRankingRows();
   EXPECT_TRUE(FakeDrawCalls().empty());  // warming draws nothing
   for (int screen = Title; screen <= RankingHard; screen++) {
     for (MenuCursor = 0; MenuCursor < 4; MenuCursor++) {
@@ -163,35 +164,6 @@ TEST_F(MenuDrawTest, EveryTextAScreenDrawsAtAnyCursorPlaceIsWarmed) {
         EXPECT_TRUE(Warmed(call)) << "screen " << screen << ": not warmed";
       }
     }
-  }
-}
-
-// Scores that change (read at the end of loading, or a game recorded) get
-// their rankings' rows and the next game's high score warmed by the next
-// frame of the menus or of the play screen, before the ranking or the game
-// shows them; a frame with the scores unchanged warms nothing.
-TEST_F(MenuDrawTest, ChangedScoresAreWarmedByTheNextFrameOfEitherScreen) {
-  PartsImage = 7001;
-  NextPair = {1, 2, 758.0f, 400.0f, 822.0f, 400.0f};
-  void (*const draws[])(void) = {DrawMenus, DrawHud};
-  for (int mode = 0; mode < 3; mode++) {
-    auto draw = draws[mode % 2];
-    draw();
-    FakeWarmedTexts().clear();
-    draw();
-    EXPECT_TRUE(FakeWarmedTexts().empty()) << "mode " << mode;
-    ScoreTable.scores[0][mode] = 5000 + mode;
-    ScoreTable.times[0][mode] = {2026, 12, 16, 8, 30, mode};
-    draw();
-    std::u16string digits = u"000000000000500" + std::u16string(1, char16_t(u'0' + mode));
-    bool row = false, best = false;
-    for (const FakeWarmedText& text : FakeWarmedTexts()) {
-      row |= text.font == SmallFont && text.text == u"01位 スコア " + digits + u" (2026/12/16 08:30:0" +
-                                                        std::u16string(1, char16_t(u'0' + mode)) + u")";
-      best |= text.font == MediumFont && text.text == digits;
-    }
-    EXPECT_TRUE(row) << "mode " << mode << ": the new row is not warmed";
-    EXPECT_TRUE(best) << "mode " << mode << ": the new best is not warmed";
   }
 }
 

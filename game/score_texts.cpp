@@ -1,0 +1,22 @@
+// The watch on the score table for the text cache (see score_texts.h): a
+// copy of the table as it stood when its texts were last warmed. The texts
+// themselves are formatted by the modules that draw them.
+#include "game/score_texts.h"
+
+#include <string.h>
+
+#include "game/hud.h"
+#include "game/menu_draw.h"
+#include "game/state.h"
+
+// The scores whose texts were last warmed; none before the first frame.
+static ScoreTableRecord warmedScores;
+static int scoresWarmed = 0;
+
+void WarmChangedScores(void) {
+  if (scoresWarmed && memcmp(&warmedScores, &ScoreTable, sizeof ScoreTable) == 0) return;
+  WarmRankingRows();
+  WarmHudScores();
+  warmedScores = ScoreTable;
+  scoresWarmed = 1;
+}
