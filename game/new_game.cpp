@@ -1,6 +1,8 @@
-// A new game (see new_game.h). The menus call it at the switch point of the
+// A new game (see new_game.h). The menus start it at the switch point of the
 // rules screen's fade-out and enter the play scene right after it; the first
 // play frame then starts the 60-frame wait of the first pair at its spawn.
+// The assets come after the rules, so a refused tile image ends the program
+// with the well already laid.
 #include "game/new_game.h"
 
 #include "game/board.h"
@@ -63,7 +65,7 @@ static void ProbeBackgroundImage(void) {
   if (BackgroundImage != -1) UseBackgroundImage = 1;
 }
 
-void StartNewGame(void) {
+void PrepareNewGame(void) {
   const ModeRulesRecord& rules = CurrentModeRules();
 
   for (int row = 2; row <= 11; row++) {
@@ -108,7 +110,10 @@ void StartNewGame(void) {
   Score = 0;
   BoardOffsetX = -32;
   BoardOffsetY = -88;
+}
 
+void StartNewGame(void) {
+  PrepareNewGame();
   LoadPartsImage();
   SwitchMusic();
   ProbeBackgroundImage();
