@@ -6,40 +6,19 @@
 // pair are its countdown, its fall from the spawn to its landing row at the
 // mode's speed, and the settle waits until each resolve step.
 #include <benchmark/benchmark.h>
-#include <math.h>
 #include <string.h>
 
 #include "game/board.h"
 #include "game/gravity.h"
+#include "game/new_game.h"
+#include "game/pair.h"
+#include "game/phases.h"
 #include "game/resolve.h"
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 
 namespace {
-
-void PutWellAtRest(void) {
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++) {
-      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] = static_cast<float>(64 * column);
-      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(64 * row);
-    }
-  }
-}
-
-int SettledCells(void) {
-  int settled = 0;
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++) {
-      if (fabsf(CellMotion.drawnY[row][column] - CellMotion.targetY[row][column]) < SnapDistance) {
-        CellMotion.drawnX[row][column] = CellMotion.targetX[row][column];
-        CellMotion.drawnY[row][column] = CellMotion.targetY[row][column];
-        settled++;
-      }
-    }
-  }
-  return settled;
-}
 
 // A full well in which every step erases: horizontal pairs of each kind in
 // every row, the rows shifted so that no pair touches an equal one, and
@@ -172,28 +151,31 @@ int ChoosePlace(Placed best[2]) {
   return best[0].row < best[1].row ? best[0].row : best[1].row;
 }
 
-void DrawPair(int32_t top, int8_t* kind1, int8_t* kind2) {
-  do {
-    *kind1 = static_cast<int8_t>(RandUpTo(top) + 1);
-    *kind2 = static_cast<int8_t>(RandUpTo(top) + 1);
-  } while (*kind1 == *kind2);
+// The pair's animals put on the place's cells, and locked there.
+void LockAt(const Placed place[2]) {
+  for (int i = 0; i < 2; i++) {
+    const Placed& cell = place[i];
+    float x = static_cast<float>(CellSize * cell.column), y = static_cast<float>(CellSize * cell.row);
+    if (cell.kind == FallingPair.kind1) {
+      FallingPair.x1 = x;
+      FallingPair.y1 = y;
+    } else {
+      FallingPair.x2 = x;
+      FallingPair.y2 = y;
+    }
+  }
+  LockPair();
 }
 
 void NewGame(int32_t mode) {
   CurrentGameMode = mode;
-  memset(Board, 0, sizeof Board);
-  RandSeed(ModeRules[mode].seed);
-  for (int k = 0; k < ModeRules[mode].startRows; k++) {
-    for (int column = 1; column <= 10; column++) {
-      Board[WellBottomRow - k][column] = static_cast<int8_t>((column - 1 + k) % 4 + 1);
-    }
-  }
-  Score = 0;
-  ChainCounter = ClearedCount = BonusGroupCount = TurnCounter = SpoutCount = 0;
-  Pinch = 0;
-  Countdown = ModeRules[mode].countdownAtNewGame;
-  PutWellAtRest();
-  DrawPair(3, &FallingPair.kind1, &FallingPair.kind2);
+  PrepareNewGame();
+}
+
+// The end of a countdown: the pinch the wait saw, and the next pair.
+void EndCountdown(void) {
+  Pinch = PinchInWell();
+  RollNextPair();
 }
 
 // One game of up to maxPairs pairs, frame by frame; answers the frames.
@@ -202,43 +184,30 @@ int64_t PlayFrames(int32_t mode, int maxPairs, int* pairs) {
   int64_t frames = 0;
   *pairs = 0;
   while (*pairs < maxPairs) {
-    // The countdown at the spawn: easing every frame, the pinch test, and the
+    // The countdown at the spawn: easing every frame, the pinch test and the
     // next pair at its end.
-    for (; Countdown > 0; Countdown--, frames++) {
-      EaseCells();
-      Pinch = 0;
-      for (int row = 3; row <= 5; row++) {
-        for (int column = 5; column <= 6; column++) Pinch |= Board[row][column] >= 1;
-      }
-    }
-    DrawPair(3, &NextPair.kind1, &NextPair.kind2);
-    if (SpoutCount % 3 == 2) DrawPair(7, &NextPair.kind1, &NextPair.kind2);
-    // The fall to the landing row at the mode's speed.
+    for (; Countdown > 0; Countdown--, frames++) EaseCells();
+    EndCountdown();
+    // The fall from the spawn to the landing row at the game's speed.
     Placed place[2];
-    const int landingRow = ChoosePlace(place);
-    const float divisors[3] = {15.0f, 12.5f, 10.0f};
-    const float bases[3] = {1.0f, 2.0f, 5.0f};
-    float speed = static_cast<float>(SpoutCount) / divisors[mode] + bases[mode];
-    if (speed > 30.0f) speed = 30.0f;
-    if (Pinch) speed /= 10.0f;
-    const int fallFrames = static_cast<int>(static_cast<float>(64 * landingRow - 88) / speed) + 1;
-    for (int frame = 0; frame < fallFrames; frame++, frames++) EaseCells();
-    // The lock and the settle waits, one resolve step each.
-    for (const Placed& cell : place) {
-      if (cell.row >= WellTopRow) Board[cell.row][cell.column] = cell.kind;
+    const float landingY = static_cast<float>(CellSize * ChoosePlace(place));
+    while (FallingPair.y1 < landingY) {
+      FallPair();
+      EaseCells();
+      frames++;
     }
+    // The lock and the settle waits, one resolve step each.
+    LockAt(place);
     (*pairs)++;
-    PutWellAtRest();
-    ApplyGravity();
     bool over = false;
     for (;;) {
-      while (SettledCells() < 100) {
+      while (CountSettledCells() < WellCells) {
         EaseCells();
         frames++;
       }
       ResolveStep();
       if (ClearedCount > 0) ApplyGravity();
-      over = Board[2][5] >= 1 || Board[2][6] >= 1;
+      over = GameOverReached();
       frames++;
       if (over || ClearedCount == 0) break;
     }
@@ -278,20 +247,16 @@ void BM_ScriptedGameRulesOnly(benchmark::State& state) {
     NewGame(mode);
     pairs = 0;
     while (pairs < 300) {
-      DrawPair(3, &NextPair.kind1, &NextPair.kind2);
-      if (SpoutCount % 3 == 2) DrawPair(7, &NextPair.kind1, &NextPair.kind2);
+      EndCountdown();
       Placed place[2];
       ChoosePlace(place);
-      for (const Placed& cell : place) {
-        if (cell.row >= WellTopRow) Board[cell.row][cell.column] = cell.kind;
-      }
+      LockAt(place);
       pairs++;
-      ApplyGravity();
       bool over = false;
       do {
         ResolveStep();
         if (ClearedCount > 0) ApplyGravity();
-        over = Board[2][5] >= 1 || Board[2][6] >= 1;
+        over = GameOverReached();
       } while (!over && ClearedCount > 0);
       if (over) NewGame(mode);
     }
@@ -305,7 +270,9 @@ BENCHMARK(BM_ScriptedGameRulesOnly)->Arg(Easy)->Arg(Normal)->Arg(Hard)->Unit(ben
 
 void BM_EaseCells(benchmark::State& state) {
   CurrentGameMode = Normal;
-  PutWellAtRest();
+  for (int row = WellTopRow; row <= WellBottomRow; row++) {
+    for (int column = WellLeftColumn; column <= WellRightColumn; column++) PutCellAtRest(row, column);
+  }
   for (auto _ : state) {
     CellMotion.drawnY[5][5] = 100.0f;
     EaseCells();

@@ -19,6 +19,11 @@ const ModeRulesRecord& CurrentModeRules(void) {
   return ModeRules[CurrentModeIndex()];
 }
 
+void PutCellAtRest(int32_t row, int32_t column) {
+  CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] = static_cast<float>(CellSize * column);
+  CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(CellSize * row);
+}
+
 void EaseCells(void) {
   const float rate = CurrentModeRules().easeRate;
   for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {

@@ -1,8 +1,9 @@
 // The board's geometry and the easing of its drawn positions. The Board,
 // CellMotion and ModeRules themselves live in state.h; this module names the
 // well's bounds and the pair's fixed places, looks up the rules of the mode
-// being played, and moves every well position's drawn place one easing step
-// towards its target each play frame.
+// being played, puts well positions at rest, and moves every well
+// position's drawn place one easing step towards its target each play
+// frame.
 #pragma once
 
 #include <stdint.h>
@@ -15,6 +16,8 @@ constexpr int32_t WellTopRow = 2;
 constexpr int32_t WellBottomRow = 11;
 constexpr int32_t WellLeftColumn = 1;
 constexpr int32_t WellRightColumn = 10;
+// The number of the well's cells.
+constexpr int32_t WellCells = (WellBottomRow - WellTopRow + 1) * (WellRightColumn - WellLeftColumn + 1);
 
 // Board positions of a new falling pair: columns 5 and 6 of row 1.
 struct PairPlaceRecord {
@@ -33,6 +36,10 @@ bool BoardIsWellCell(int32_t row, int32_t column);
 int32_t CurrentModeIndex(void);
 // The rules of the mode being played: ModeRules at CurrentModeIndex.
 const ModeRulesRecord& CurrentModeRules(void);
+
+// Puts a well position at rest on its cell: its drawn and target places
+// both (64 column, 64 row), so no movement is left there.
+void PutCellAtRest(int32_t row, int32_t column);
 
 // One easing step over the well positions with the mode's EaseRate; a
 // position within SnapDistance of its target height is snapped onto it.

@@ -75,10 +75,7 @@ void PrepareNewGame(void) {
   LayStartRows(rules.startRows);
   for (int row = 2; row <= 11; row++) {
     for (int column = 1; column <= 10; column++) {
-      if (Board[row][column] == EmptyCell) continue;
-      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] =
-          static_cast<float>(CellSize * column);
-      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(CellSize * row);
+      if (Board[row][column] != EmptyCell) PutCellAtRest(row, column);
     }
   }
 

@@ -17,10 +17,8 @@
 #include "platform/platform.h"
 
 constexpr int32_t GameOverWait = 300;
-constexpr int32_t WellCells = 100;
 
-// Any piece in rows 3 to 5 of the spawn columns.
-static int32_t PinchInWell(void) {
+int32_t PinchInWell(void) {
   for (int row = 3; row <= 5; row++) {
     for (int column = 5; column <= 6; column++) {
       if (Board[row][column] >= 1) return 1;
@@ -29,10 +27,14 @@ static int32_t PinchInWell(void) {
   return 0;
 }
 
+bool GameOverReached(void) {
+  return Board[2][5] >= 1 || Board[2][6] >= 1;
+}
+
 // The game ends once a piece rests in the top row of a spawn column. Tested
 // only right after a resolve step on a settled well.
 static void TestGameOver(void) {
-  if (Board[2][5] < 1 && Board[2][6] < 1) return;
+  if (!GameOverReached()) return;
   if (SndIsPlaying(GameMainMusic) == 1) {
     SndStop(GameMainMusic);
     SndPlay(GameOverSound, PlayNoWait, 1);
@@ -119,12 +121,8 @@ void LockPair(void) {
     Board[static_cast<int32_t>(pair.y2) / CellSize][static_cast<int32_t>(pair.x2) / CellSize] = pair.kind2;
   }
   // Every movement still in progress in the well ends at once.
-  for (int row = 2; row <= 11; row++) {
-    for (int column = 1; column <= 10; column++) {
-      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] =
-          static_cast<float>(CellSize * column);
-      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(CellSize * row);
-    }
+  for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
+    for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) PutCellAtRest(row, column);
   }
   ApplyGravity();
   PlayPhase = Settling;

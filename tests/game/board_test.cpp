@@ -14,10 +14,7 @@ namespace {
 void PutWellAtRest(void) {
   memset(&CellMotion, 0, sizeof CellMotion);
   for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++) {
-      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] = static_cast<float>(64 * column);
-      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(64 * row);
-    }
+    for (int column = WellLeftColumn; column <= WellRightColumn; column++) PutCellAtRest(row, column);
   }
 }
 

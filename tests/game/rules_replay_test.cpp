@@ -14,6 +14,8 @@
 
 #include "game/board.h"
 #include "game/gravity.h"
+#include "game/new_game.h"
+#include "game/phases.h"
 #include "game/resolve.h"
 #include "game/state.h"
 #include "platform/fake/fake.h"
@@ -50,42 +52,10 @@ bool operator==(const Outcome& a, const Outcome& b) {
          a.score == b.score && a.spouts == b.spouts && a.nextWord == b.nextWord && a.well == b.well;
 }
 
-void DrawPair(int32_t top, int8_t* kind1, int8_t* kind2) {
-  do {
-    *kind1 = static_cast<int8_t>(RandUpTo(top) + 1);
-    *kind2 = static_cast<int8_t>(RandUpTo(top) + 1);
-  } while (*kind1 == *kind2);
-}
-
-// The next pair at the end of a countdown, with the pinch the wait saw.
-void StartCountdown(void) {
-  Pinch = 0;
-  for (int row = 3; row <= 5; row++) {
-    for (int column = 5; column <= 6; column++) {
-      if (Board[row][column] >= 1) Pinch = 1;
-    }
-  }
-  DrawPair(3, &NextPair.kind1, &NextPair.kind2);
-  if (SpoutCount % 3 == 2) DrawPair(7, &NextPair.kind1, &NextPair.kind2);
-}
-
-void PutWellAtRest(void) {
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++) {
-      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] = static_cast<float>(64 * column);
-      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = static_cast<float>(64 * row);
-    }
-  }
-}
-
-// The settle wait's end: every position snapped to its target.
-void Settle(void) {
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++) {
-      CellMotion.drawnX[row][column] = CellMotion.targetX[row][column];
-      CellMotion.drawnY[row][column] = CellMotion.targetY[row][column];
-    }
-  }
+// The end of a countdown: the pinch the wait saw, and the next pair.
+void EndCountdown(void) {
+  Pinch = PinchInWell();
+  RollNextPair();
 }
 
 // The row a piece dropped into the column comes to rest in (1 when full).
@@ -129,6 +99,7 @@ int PlaceValue(const Placed cells[2]) {
   return value;
 }
 
+// The pair's animals put on the best place's cells, and locked there.
 void LockBestPlace(void) {
   Placed best[2] = {}, cells[2];
   int bestValue = 0;
@@ -146,41 +117,35 @@ void LockBestPlace(void) {
     }
   }
   for (const Placed& cell : best) {
-    if (cell.row >= WellTopRow) Board[cell.row][cell.column] = cell.kind;
+    float x = static_cast<float>(CellSize * cell.column), y = static_cast<float>(CellSize * cell.row);
+    if (cell.kind == FallingPair.kind1) {
+      FallingPair.x1 = x;
+      FallingPair.y1 = y;
+    } else {
+      FallingPair.x2 = x;
+      FallingPair.y2 = y;
+    }
   }
+  LockPair();
 }
 
 Outcome PlayGame(int32_t mode, int maxPairs) {
   CurrentGameMode = mode;
-  memset(Board, 0, sizeof Board);
-  RandSeed(ModeRules[mode].seed);
-  for (int k = 0; k < ModeRules[mode].startRows; k++) {
-    for (int column = 1; column <= 10; column++) {
-      Board[WellBottomRow - k][column] = static_cast<int8_t>((column - 1 + k) % 4 + 1);
-    }
-  }
-  Score = 0;
-  ChainCounter = ClearedCount = BonusGroupCount = TurnCounter = SpoutCount = 0;
-  PlayPhase = Falling;
-  PutWellAtRest();
-  DrawPair(3, &FallingPair.kind1, &FallingPair.kind2);
-  StartCountdown();
+  PrepareNewGame();
+  EndCountdown();
 
   Outcome outcome{mode, 0, 0, false, 0, 0, 0, {}};
   while (outcome.pairs < maxPairs && !outcome.over) {
     LockBestPlace();
     outcome.pairs++;
-    PutWellAtRest();
-    ApplyGravity();
-    PlayPhase = Settling;
     do {
-      Settle();
+      while (CountSettledCells() < WellCells) EaseCells();
       ResolveStep();
       outcome.steps++;
       if (ClearedCount > 0) ApplyGravity();
-      outcome.over = Board[2][5] >= 1 || Board[2][6] >= 1;
+      outcome.over = GameOverReached();
     } while (!outcome.over && ClearedCount > 0);
-    if (!outcome.over) StartCountdown();
+    if (!outcome.over) EndCountdown();
   }
   outcome.score = Score;
   outcome.spouts = SpoutCount;
