@@ -17,6 +17,7 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tools/scripted_player/scripted_player.h"
 
 namespace {
 
@@ -88,94 +89,13 @@ void BM_ChainToTurnEnd(benchmark::State& state) {
 BENCHMARK(BM_ChainToTurnEnd);
 
 // ---------------------------------------------------------------------------
-// Scripted games: each pair is locked at the best of its nineteen places.
+// Scripted games: the scripted player locks each pair at the best of its
+// nineteen places.
 // ---------------------------------------------------------------------------
-
-struct Placed {
-  int row, column;
-  int8_t kind;
-};
-
-int Landing(int column) {
-  int row = WellBottomRow;
-  while (row >= WellTopRow && Board[row][column] != EmptyCell) row--;
-  return row;
-}
-
-void PairCells(int orientation, int column, Placed cells[2]) {
-  if (orientation == 0) {
-    cells[0] = {Landing(column), column, FallingPair.kind1};
-    cells[1] = {Landing(column + 1), column + 1, FallingPair.kind2};
-  } else {
-    const int row = Landing(column);
-    cells[0] = {row, column, FallingPair.kind2};
-    cells[1] = {row - 1, column, FallingPair.kind1};
-  }
-}
-
-int PlaceValue(const Placed cells[2]) {
-  int value = 0;
-  for (int i = 0; i < 2; i++) {
-    const Placed& cell = cells[i];
-    if (cell.row < WellTopRow) {
-      value -= 100;
-      continue;
-    }
-    const int8_t around[4] = {Board[cell.row - 1][cell.column], Board[cell.row + 1][cell.column],
-                              Board[cell.row][cell.column - 1], Board[cell.row][cell.column + 1]};
-    for (int8_t kind : around) value += kind == cell.kind ? 4 : 0;
-    if (cell.row < 5 && cell.column >= 4 && cell.column <= 7) value -= 10;
-    value += cell.row;
-  }
-  return value;
-}
-
-// Chooses the place (outside the timed rules work), and answers the row the
-// pair lands in.
-int ChoosePlace(Placed best[2]) {
-  Placed cells[2];
-  int bestValue = 0;
-  bool found = false;
-  for (int orientation = 0; orientation <= 1; orientation++) {
-    for (int column = 1; column <= (orientation == 0 ? 9 : 10); column++) {
-      PairCells(orientation, column, cells);
-      const int value = PlaceValue(cells);
-      if (!found || value > bestValue) {
-        found = true;
-        bestValue = value;
-        best[0] = cells[0];
-        best[1] = cells[1];
-      }
-    }
-  }
-  return best[0].row < best[1].row ? best[0].row : best[1].row;
-}
-
-// The pair's animals put on the place's cells, and locked there.
-void LockAt(const Placed place[2]) {
-  for (int i = 0; i < 2; i++) {
-    const Placed& cell = place[i];
-    float x = static_cast<float>(CellSize * cell.column), y = static_cast<float>(CellSize * cell.row);
-    if (cell.kind == FallingPair.kind1) {
-      FallingPair.x1 = x;
-      FallingPair.y1 = y;
-    } else {
-      FallingPair.x2 = x;
-      FallingPair.y2 = y;
-    }
-  }
-  LockPair();
-}
 
 void NewGame(int32_t mode) {
   CurrentGameMode = mode;
   PrepareNewGame();
-}
-
-// The end of a countdown: the pinch the wait saw, and the next pair.
-void EndCountdown(void) {
-  Pinch = PinchInWell();
-  RollNextPair();
 }
 
 // One game of up to maxPairs pairs, frame by frame; answers the frames.
@@ -187,17 +107,19 @@ int64_t PlayFrames(int32_t mode, int maxPairs, int* pairs) {
     // The countdown at the spawn: easing every frame, the pinch test and the
     // next pair at its end.
     for (; Countdown > 0; Countdown--, frames++) EaseCells();
-    EndCountdown();
-    // The fall from the spawn to the landing row at the game's speed.
-    Placed place[2];
-    const float landingY = static_cast<float>(CellSize * ChoosePlace(place));
+    EndScriptedCountdown();
+    // The fall from the spawn to the higher of the place's two rows at the
+    // game's speed.
+    PairPlaceRecord place;
+    ChooseScriptedPlace(&place);
+    const float landingY = place.y1 < place.y2 ? place.y1 : place.y2;
     while (FallingPair.y1 < landingY) {
       FallPair();
       EaseCells();
       frames++;
     }
     // The lock and the settle waits, one resolve step each.
-    LockAt(place);
+    LockPairAt(place);
     (*pairs)++;
     bool over = false;
     for (;;) {
@@ -247,10 +169,10 @@ void BM_ScriptedGameRulesOnly(benchmark::State& state) {
     NewGame(mode);
     pairs = 0;
     while (pairs < 300) {
-      EndCountdown();
-      Placed place[2];
-      ChoosePlace(place);
-      LockAt(place);
+      EndScriptedCountdown();
+      PairPlaceRecord place;
+      ChooseScriptedPlace(&place);
+      LockPairAt(place);
       pairs++;
       bool over = false;
       do {

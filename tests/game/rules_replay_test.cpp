@@ -1,9 +1,10 @@
 // A deterministic replay of whole games through the rules alone: each mode
-// starts from its seed and start rows, every pair is locked where a fixed
-// placement rule puts it (the best of the nineteen places by touching
-// equal neighbours and height, keeping away from the spawn columns), the
-// well is settled and resolved step by step, and the turn ends spout on the
-// mode's cadence, until the game is over or 400 pairs are played. The
+// starts from its seed and start rows, every pair is locked where the
+// scripted player's fixed placement rule puts it (the best of the nineteen
+// places by touching equal neighbours and depth, keeping away from the
+// spawn columns), the well is settled and resolved step by step, and the
+// turn ends spout on the mode's cadence, until the game is over or 400
+// pairs are played. The
 // recorded outcome of each mode was worked out independently from the
 // rules; running all of it twice in one process shows any hidden state.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tools/scripted_player/scripted_player.h"
 
 namespace {
 
@@ -52,91 +54,16 @@ bool operator==(const Outcome& a, const Outcome& b) {
          a.score == b.score && a.spouts == b.spouts && a.nextWord == b.nextWord && a.well == b.well;
 }
 
-// The end of a countdown: the pinch the wait saw, and the next pair.
-void EndCountdown(void) {
-  Pinch = PinchInWell();
-  RollNextPair();
-}
-
-// The row a piece dropped into the column comes to rest in (1 when full).
-int Landing(int column) {
-  int row = WellBottomRow;
-  while (row >= WellTopRow && Board[row][column] != EmptyCell) row--;
-  return row;
-}
-
-struct Placed {
-  int row, column;
-  int8_t kind;
-};
-
-// orientation 0: animal 2 to the right of animal 1; 1: below it.
-void PairCells(int orientation, int column, Placed cells[2]) {
-  if (orientation == 0) {
-    cells[0] = {Landing(column), column, FallingPair.kind1};
-    cells[1] = {Landing(column + 1), column + 1, FallingPair.kind2};
-  } else {
-    const int row = Landing(column);
-    cells[0] = {row, column, FallingPair.kind2};
-    cells[1] = {row - 1, column, FallingPair.kind1};
-  }
-}
-
-int PlaceValue(const Placed cells[2]) {
-  int value = 0;
-  for (int i = 0; i < 2; i++) {
-    const Placed& cell = cells[i];
-    if (cell.row < WellTopRow) {
-      value -= 100;
-      continue;
-    }
-    const int8_t around[4] = {Board[cell.row - 1][cell.column], Board[cell.row + 1][cell.column],
-                              Board[cell.row][cell.column - 1], Board[cell.row][cell.column + 1]};
-    for (int8_t kind : around) value += kind == cell.kind ? 4 : 0;
-    if (cell.row < 5 && cell.column >= 4 && cell.column <= 7) value -= 10;
-    value += cell.row;
-  }
-  return value;
-}
-
-// The pair's animals put on the best place's cells, and locked there.
-void LockBestPlace(void) {
-  Placed best[2] = {}, cells[2];
-  int bestValue = 0;
-  bool found = false;
-  for (int orientation = 0; orientation <= 1; orientation++) {
-    for (int column = 1; column <= (orientation == 0 ? 9 : 10); column++) {
-      PairCells(orientation, column, cells);
-      const int value = PlaceValue(cells);
-      if (!found || value > bestValue) {
-        found = true;
-        bestValue = value;
-        best[0] = cells[0];
-        best[1] = cells[1];
-      }
-    }
-  }
-  for (const Placed& cell : best) {
-    float x = static_cast<float>(CellSize * cell.column), y = static_cast<float>(CellSize * cell.row);
-    if (cell.kind == FallingPair.kind1) {
-      FallingPair.x1 = x;
-      FallingPair.y1 = y;
-    } else {
-      FallingPair.x2 = x;
-      FallingPair.y2 = y;
-    }
-  }
-  LockPair();
-}
-
 Outcome PlayGame(int32_t mode, int maxPairs) {
   CurrentGameMode = mode;
   PrepareNewGame();
-  EndCountdown();
+  EndScriptedCountdown();
 
   Outcome outcome{mode, 0, 0, false, 0, 0, 0, {}};
   while (outcome.pairs < maxPairs && !outcome.over) {
-    LockBestPlace();
+    PairPlaceRecord place;
+    ChooseScriptedPlace(&place);
+    LockPairAt(place);
     outcome.pairs++;
     do {
       while (CountSettledCells() < WellCells) EaseCells();
@@ -145,7 +72,7 @@ Outcome PlayGame(int32_t mode, int maxPairs) {
       if (ClearedCount > 0) ApplyGravity();
       outcome.over = GameOverReached();
     } while (!outcome.over && ClearedCount > 0);
-    if (!outcome.over) EndCountdown();
+    if (!outcome.over) EndScriptedCountdown();
   }
   outcome.score = Score;
   outcome.spouts = SpoutCount;
