@@ -65,18 +65,19 @@ extern int RunnerImage, WaitImage;
 extern int TextureHandles[5];
 extern int MusicHandles[2];
 extern int EffectHandles[5];
-#define TitleLogoTexture (TextureHandles[0])
-#define TitleBackgroundTexture (TextureHandles[1])
-#define Frame1Texture (TextureHandles[2])
-#define Frame2Texture (TextureHandles[3])
-#define Frame3Texture (TextureHandles[4])
-#define TitleMusic (MusicHandles[0])
-#define GameMainMusic (MusicHandles[1])
-#define Select1Sound (EffectHandles[0])
-#define Select2Sound (EffectHandles[1])
-#define GetSound (EffectHandles[2])
-#define SpoutSound (EffectHandles[3])
-#define GameOverSound (EffectHandles[4])
+// Each handle by its name: the loading screen fills the tables in order.
+inline int& TitleLogoTexture = TextureHandles[0];
+inline int& TitleBackgroundTexture = TextureHandles[1];
+inline int& Frame1Texture = TextureHandles[2];
+inline int& Frame2Texture = TextureHandles[3];
+inline int& Frame3Texture = TextureHandles[4];
+inline int& TitleMusic = MusicHandles[0];
+inline int& GameMainMusic = MusicHandles[1];
+inline int& Select1Sound = EffectHandles[0];
+inline int& Select2Sound = EffectHandles[1];
+inline int& GetSound = EffectHandles[2];
+inline int& SpoutSound = EffectHandles[3];
+inline int& GameOverSound = EffectHandles[4];
 
 struct LoadingProgressRecord {
   int32_t total;
