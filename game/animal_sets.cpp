@@ -67,7 +67,10 @@ static int CountLineEnds(int handle) {
   Fail(4);
 }
 
-static void CheckSetFolder(int set) {
+// Writes the set's tile image path, "Animal/<folder>/Parts.png", into the
+// catalogue, testing on the way that the folder exists on disk; a folder
+// that is missing or whose paths do not fit ends the program with error 4.
+static void WriteSetImagePath(int set) {
   const char16_t* folder = AnimalCatalogue.folderName[set];
   int64_t folderUnits = UnitCount(folder);
   char16_t* image = AnimalCatalogue.imagePath[set];
@@ -114,5 +117,5 @@ void LoadAnimalList(void) {
   DeleteHandle(AnimalListHandle);
   AnimalListHandle = 0;
 
-  for (int i = 0; i < AnimalCatalogue.count; i++) CheckSetFolder(i);
+  for (int i = 0; i < AnimalCatalogue.count; i++) WriteSetImagePath(i);
 }

@@ -31,10 +31,9 @@ bool GameOverReached(void) {
   return Board[2][5] >= 1 || Board[2][6] >= 1;
 }
 
-// The game ends once a piece rests in the top row of a spawn column. Tested
-// only right after a resolve step on a settled well.
-static void TestGameOver(void) {
-  if (!GameOverReached()) return;
+// The end of the game: the game music gives way to the game-over sound, the
+// game-over wait starts and the pinch is over.
+static void EndGame(void) {
   if (SndIsPlaying(GameMainMusic) == 1) {
     SndStop(GameMainMusic);
     SndPlay(GameOverSound, PlayNoWait, 1);
@@ -84,7 +83,7 @@ static void RunTurn(void) {
   if (PlayPhase == Settling && CountSettledCells() == WellCells) {
     ResolveStep();
     if (ClearedCount > 0) ApplyGravity();
-    TestGameOver();
+    if (GameOverReached()) EndGame();
   }
 
   if (PlayPhase == GameOver) {
