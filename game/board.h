@@ -1,9 +1,9 @@
 // The board's geometry and the easing of its drawn positions. The Board,
 // CellMotion and ModeRules themselves live in state.h; this module names the
-// well's bounds and the pair's fixed places, looks up the rules of the mode
-// being played, puts well positions at rest, and moves every well
-// position's drawn place one easing step towards its target each play
-// frame.
+// well's bounds (in cells and in board pixels) and the pair's fixed places,
+// looks up the rules of the mode being played, puts well positions at rest,
+// and moves every well position's drawn place one easing step towards its
+// target each play frame.
 #pragma once
 
 #include <stdint.h>
@@ -18,6 +18,20 @@ constexpr int32_t WellLeftColumn = 1;
 constexpr int32_t WellRightColumn = 10;
 // The number of the well's cells.
 constexpr int32_t WellCells = (WellBottomRow - WellTopRow + 1) * (WellRightColumn - WellLeftColumn + 1);
+// The columns under the spawn, those of a new pair's two animals.
+constexpr int32_t SpawnLeftColumn = 5;
+constexpr int32_t SpawnRightColumn = 6;
+
+// The well's edges in board pixels, in which a piece of row r and column c
+// rests at (64 c, 64 r): the top edge of its top row, the bottom edge of its
+// bottom row, the left edge of its left column and the right edge of its
+// right column.
+constexpr float WellTopY = CellSize * WellTopRow;
+constexpr float WellBottomY = CellSize * (WellBottomRow + 1);
+constexpr float WellLeftX = CellSize * WellLeftColumn;
+constexpr float WellRightX = CellSize * (WellRightColumn + 1);
+// The lowest rest y of a piece: that of the bottom row.
+constexpr float LowestRestY = CellSize * WellBottomRow;
 
 // Board positions of a new falling pair: columns 5 and 6 of row 1.
 struct PairPlaceRecord {

@@ -11,13 +11,16 @@
 #include "platform/platform.h"
 
 static const char16_t BackgroundImagePath[] = u"background-image/background.png";
+// The set's tile image: twelve tiles of one cell each, side by side.
+constexpr int PartsImageWidth = 12 * CellSize;
+constexpr int PartsImageHeight = CellSize;
 
 // The start rows from the bottom: the cell in column c of the row k rows
 // above the bottom holds ((c - 1 + k) mod 4) + 1.
 static void LayStartRows(int32_t rows) {
-  for (int k = 0; k < rows; k++) {
-    for (int column = 1; column <= 10; column++) {
-      Board[11 - k][column] = static_cast<int8_t>((column - 1 + k) % 4 + 1);
+  for (int32_t k = 0; k < rows; k++) {
+    for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
+      Board[WellBottomRow - k][column] = static_cast<int8_t>((column - WellLeftColumn + k) % 4 + 1);
     }
   }
 }
@@ -27,7 +30,7 @@ static void ReleaseImage(int image) {
   if (image != 0 && image != -1) DeleteHandle(image);
 }
 
-// The set's tile image: twelve 64 x 64 tiles side by side, nothing else.
+// The set's tile image: its twelve tiles and nothing else.
 static void LoadPartsImage(void) {
   int earlier = PartsImage;
   PartsImage = GfxLoadImage(AnimalCatalogue.imagePath[ChosenAnimalSet], 1);
@@ -38,7 +41,7 @@ static void LoadPartsImage(void) {
   int width = 0;
   int height = 0;
   GfxImageSize(PartsImage, &width, &height);
-  if (width != 768 || height != 64) {
+  if (width != PartsImageWidth || height != PartsImageHeight) {
     AnimalErrorCode = 6;
     FailAnimalData();
   }
@@ -68,13 +71,13 @@ static void ProbeBackgroundImage(void) {
 void PrepareNewGame(void) {
   const ModeRulesRecord& rules = CurrentModeRules();
 
-  for (int row = 2; row <= 11; row++) {
-    for (int column = 1; column <= 10; column++) Board[row][column] = EmptyCell;
+  for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
+    for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) Board[row][column] = EmptyCell;
   }
   RandSeed(rules.seed);
   LayStartRows(rules.startRows);
-  for (int row = 2; row <= 11; row++) {
-    for (int column = 1; column <= 10; column++) {
+  for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
+    for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
       if (Board[row][column] != EmptyCell) PutCellAtRest(row, column);
     }
   }

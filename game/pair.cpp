@@ -10,7 +10,6 @@
 #include "game/state.h"
 
 constexpr float SoftDropStep = 10.0f;
-constexpr float FloorY = 704.0f;
 constexpr float FallSpeedCap = 30.0f;
 constexpr int32_t MoveRepeatReload = 9;
 
@@ -42,10 +41,11 @@ static void MoveSideways(int key, int32_t* repeat, int32_t step) {
   }
   FallingPairRecord& pair = FallingPair;
   bool allowed;
+  // Neither animal in the well's column on that side.
   if (step < 0) {
-    allowed = pair.x1 >= 128.0f && pair.x2 >= 128.0f;
+    allowed = pair.x1 >= WellLeftX + CellSize && pair.x2 >= WellLeftX + CellSize;
   } else {
-    allowed = pair.x1 < 640.0f && pair.x2 < 640.0f;
+    allowed = pair.x1 < WellRightX - CellSize && pair.x2 < WellRightX - CellSize;
   }
   allowed = allowed && SideFree(pair.x1, pair.y1, step) && SideFree(pair.x2, pair.y2, step);
   if (allowed) {
@@ -62,12 +62,12 @@ static bool DropClamped(float* y1, float* y2, float step) {
   *y1 += step;
   *y2 += step;
   bool reached = false;
-  if (*y1 > FloorY) {
-    *y1 = FloorY;
+  if (*y1 > LowestRestY) {
+    *y1 = LowestRestY;
     reached = true;
   }
-  if (*y2 > FloorY) {
-    *y2 = FloorY;
+  if (*y2 > LowestRestY) {
+    *y2 = LowestRestY;
     reached = true;
   }
   return reached;
@@ -104,10 +104,10 @@ static bool SidePlaceBlocked(int32_t orientation) {
   float x;
   if (orientation == Right) {
     x = pair.x1 + CellSize;
-    if (x >= 704.0f) return true;
+    if (x >= WellRightX) return true;
   } else if (orientation == Left) {
     x = pair.x1 - CellSize;
-    if (x < 64.0f) return true;
+    if (x < WellLeftX) return true;
   } else {
     return false;
   }
@@ -138,7 +138,7 @@ static bool TurnLosesPiece(void) {
   float y1 = pair.y1;
   float y2 = pair.y2;
   if (PlayPhase != Landed) DropClamped(&y1, &y2, FallStep());
-  if (y2 >= 768.0f) return true;
+  if (y2 >= WellBottomY) return true;
   int32_t row = CellRow(y2);
   int32_t column = CellColumn(pair.x2);
   if (Board[row][column] != EmptyCell) return true;

@@ -17,10 +17,14 @@
 #include "platform/platform.h"
 
 constexpr int32_t GameOverWait = 300;
+// The rows of the spawn columns that the pinch looks at: the well's second
+// to fourth.
+constexpr int32_t PinchTopRow = WellTopRow + 1;
+constexpr int32_t PinchBottomRow = WellTopRow + 3;
 
 int32_t PinchInWell(void) {
-  for (int row = 3; row <= 5; row++) {
-    for (int column = 5; column <= 6; column++) {
+  for (int32_t row = PinchTopRow; row <= PinchBottomRow; row++) {
+    for (int32_t column = SpawnLeftColumn; column <= SpawnRightColumn; column++) {
       if (Board[row][column] >= 1) return 1;
     }
   }
@@ -28,7 +32,7 @@ int32_t PinchInWell(void) {
 }
 
 bool GameOverReached(void) {
-  return Board[2][5] >= 1 || Board[2][6] >= 1;
+  return Board[WellTopRow][SpawnLeftColumn] >= 1 || Board[WellTopRow][SpawnRightColumn] >= 1;
 }
 
 // The end of the game: the game music gives way to the game-over sound, the
@@ -112,11 +116,11 @@ void UpdatePlay(void) {
 
 void LockPair(void) {
   const FallingPairRecord& pair = FallingPair;
-  // An animal with its top edge above the well (y below 128) is lost.
-  if (pair.y1 >= 128.0f && pair.y1 < 768.0f) {
+  // An animal with its top edge above the well is lost.
+  if (pair.y1 >= WellTopY && pair.y1 < WellBottomY) {
     Board[static_cast<int32_t>(pair.y1) / CellSize][static_cast<int32_t>(pair.x1) / CellSize] = pair.kind1;
   }
-  if (pair.y2 >= 128.0f && pair.y2 < 768.0f) {
+  if (pair.y2 >= WellTopY && pair.y2 < WellBottomY) {
     Board[static_cast<int32_t>(pair.y2) / CellSize][static_cast<int32_t>(pair.x2) / CellSize] = pair.kind2;
   }
   // Every movement still in progress in the well ends at once.
@@ -129,8 +133,8 @@ void LockPair(void) {
 
 int32_t CountSettledCells(void) {
   int32_t settled = 0;
-  for (int row = 2; row <= 11; row++) {
-    for (int column = 1; column <= 10; column++) {
+  for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
+    for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
       if (fabsf(CellMotion.drawnY[row][column] - CellMotion.targetY[row][column]) < SnapDistance) {
         CellMotion.drawnX[row][column] = CellMotion.targetX[row][column];
         CellMotion.drawnY[row][column] = CellMotion.targetY[row][column];
