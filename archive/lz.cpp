@@ -114,6 +114,15 @@ int ReadLzHeader(const uint8_t* src, uint64_t srcSize, LzHeader* header) {
   return 0;
 }
 
+int LzDeclares(const uint8_t* src, uint64_t srcSize, uint64_t expected) {
+  LzHeader header;
+  if (ReadLzHeader(src, srcSize, &header) != 0) return 0;
+  if (header.outputSize != expected) return 0;
+  uint64_t stream = header.streamSize < srcSize ? header.streamSize : srcSize;
+  if (stream < LzHeaderSize) return 0;
+  return expected <= (stream - LzHeaderSize) * LzMaxMatch;
+}
+
 int LzDecode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64_t dstSize, uint32_t* outputSize) {
   LzHeader header;
   if (ReadLzHeader(src, srcSize, &header) != 0) return -1;

@@ -23,6 +23,12 @@ struct LzHeader {
 // Reads the header of the srcSize bytes at src; 0, or -1 when fewer than 9.
 int ReadLzHeader(const uint8_t* src, uint64_t srcSize, LzHeader* header);
 
+// 1 when the LZ stream at src (srcSize bytes) has a readable header that
+// declares exactly expected output bytes, no more than its body could make
+// (every token takes at least one byte and makes at most LzMaxMatch), so a
+// destination of that size may be allocated before the stream is decoded.
+int LzDeclares(const uint8_t* src, uint64_t srcSize, uint64_t expected);
+
 // Decodes the stream at src (srcSize bytes available; bytes past its own
 // streamSize are not read) into dst, which holds dstSize bytes. *outputSize
 // receives the header's outputSize whenever the header can be read. A null

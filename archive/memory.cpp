@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "archive/tables.h"
 #include "archive/tree_walk.h"
 
 namespace {

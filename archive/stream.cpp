@@ -12,6 +12,7 @@
 #include "archive/huffman.h"
 #include "archive/lz.h"
 #include "archive/memory.h"
+#include "archive/tables.h"
 
 namespace {
 

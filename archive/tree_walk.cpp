@@ -1,7 +1,7 @@
 // The depth-first walk over an archive's directory tree (see tree_walk.h).
 #include "archive/tree_walk.h"
 
-#include "archive/archive.h"
+#include "archive/record.h"
 
 namespace {
 
