@@ -93,7 +93,6 @@ int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int 
   StrCopyBounded(WideEncoding, archive->path, sizeof archive->path, path);
   TakeArchiveKey(archive, keyString);
 
-  uint8_t* stored = nullptr;
   uint8_t bytes[ArchiveHeaderSize] = {0};
   int result = ArchiveOpened;
   // A read inside the file's size that fails is a read error; one past it
@@ -114,30 +113,7 @@ int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int 
   ReadArchiveHeader(bytes, &archive->header);
   archive->noKey = (archive->header.flags & ArchiveFlagNoKey) ? 1 : 0;
   archive->codePage = ArchiveCodePage(archive->header.codePage);
-  archive->storedSize = (uint64_t)file->size;
-  {
-    int64_t tableOffset = 0;
-    uint64_t storedBytes = 0;
-    if (StoredTableSpan(&archive->header, file->size, &tableOffset, &storedBytes) != 0) {
-      result = ArchiveDamaged;
-      goto fail;
-    }
-    stored = (uint8_t*)MemAlloc(storedBytes);
-    if (stored == nullptr) {
-      result = ArchiveNoMemory;
-      goto fail;
-    }
-    FilePlainSeek(file, tableOffset, 0);
-    if (FilePlainRead(stored, storedBytes, 1, file) != 1) {
-      result = ArchiveCannotRead;
-      goto fail;
-    }
-    result = DecodeTableBlock(archive, stored, storedBytes);
-    if (result != 0) goto fail;
-    MemFree(stored);
-    stored = nullptr;
-  }
-  result = CheckArchiveTables(archive);
+  result = ReadArchiveTables(archive, file->size);
   if (result != 0) goto fail;
   archive->fromMemory = 0;
   archive->imageSupplied = 0;
@@ -146,9 +122,7 @@ int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int 
   return ArchiveOpened;
 
 fail:
-  MemFree(stored);
   FilePlainClose(archive->file);
-  MemFree(archive->tableBlock);
   memset(archive, 0, sizeof *archive);
   return result;
 }

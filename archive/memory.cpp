@@ -42,9 +42,7 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
   archive->tableBlock = nullptr;
   archive->imageSize = (uint64_t)size;
   archive->image = image;
-  archive->storedSize = (uint64_t)size;
 
-  uint8_t* stored = nullptr;
   int result = ArchiveNotAnArchive;
   if (size < 4) goto fail;
   archive->header.magic = LoadLe16(image);
@@ -56,24 +54,7 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
   archive->noKey = (archive->header.flags & ArchiveFlagNoKey) ? 1 : 0;
   archive->header.codePage = 0;
   archive->codePage = EncodingCp932;
-  {
-    // The table offset as a signed 64-bit value, clamped to the image.
-    int64_t tableOffset = 0;
-    uint64_t storedBytes = 0;
-    if (StoredTableSpan(&archive->header, size, &tableOffset, &storedBytes) != 0) goto fail;
-    // The table is decoded from a copy; the image is not changed.
-    stored = (uint8_t*)MemAlloc(storedBytes);
-    if (stored == nullptr) {
-      result = ArchiveNoMemory;
-      goto fail;
-    }
-    memcpy(stored, image + tableOffset, storedBytes);
-    result = DecodeTableBlock(archive, stored, storedBytes);
-    if (result != 0) goto fail;
-    MemFree(stored);
-    stored = nullptr;
-  }
-  result = CheckArchiveTables(archive);
+  result = ReadArchiveTables(archive, size);
   if (result != 0) goto fail;
   archive->fromMemory = 1;
   archive->imageSupplied = 1;
@@ -86,8 +67,6 @@ int OpenArchiveMemory(Archive* archive, uint8_t* image, int64_t size, const char
   return ArchiveOpened;
 
 fail:
-  MemFree(stored);
-  MemFree(archive->tableBlock);
   memset(archive, 0, sizeof *archive);
   return result;
 }

@@ -59,28 +59,9 @@ int KeyOpensTable(const Archive* archive, const uint8_t* stored, uint64_t stored
   return LoadLe32(head + 4) == huffman.decodedSize;
 }
 
-}  // namespace
-
-void ArchiveKeySource(const Archive* archive, FileKeySource* source) {
-  source->keyString = archive->keyString;
-  source->keyStringLength = archive->keyStringLength;
-  source->codePage = archive->codePage;
-  source->tableBlock = archive->tableBlock;
-  source->tableSize = archive->header.tableSize;
-  source->fileTableOffset = archive->header.fileTableOffset;
-  source->dirTableOffset = archive->header.dirTableOffset;
-}
-
-void TakeArchiveKey(Archive* archive, const char* keyString) {
-  if (keyString == nullptr) keyString = DefaultKeyString;
-  uint64_t length = strlen(keyString);
-  if (length > ArchiveKeyStringBytes - 1) length = ArchiveKeyStringBytes - 1;
-  memcpy(archive->keyString, keyString, length);
-  archive->keyString[length] = 0;
-  archive->keyStringLength = length;
-  DeriveArchiveKey(archive->keyString, length, archive->key);
-}
-
+// Where the stored table block lies in a file or image of size bytes: the
+// header's table offset clamped to 0..size, and the bytes from there to the
+// end (exactly tableSize for a raw table). -1 when there is nothing to read.
 int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, uint64_t* bytes) {
   int64_t tableOffset = (int64_t)header->tableOffset;
   if (tableOffset < 0) tableOffset = 0;
@@ -96,6 +77,9 @@ int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, 
   return 0;
 }
 
+// Deciphers (unless noKey) the stored table bytes in place and decodes them
+// into a new Archive.tableBlock of exactly header.tableSize bytes; 0, or
+// ArchiveWrongKey, ArchiveDamaged or ArchiveNoMemory with no table block.
 int DecodeTableBlock(Archive* archive, uint8_t* stored, uint64_t storedBytes) {
   uint64_t size = archive->header.tableSize;
   archive->tableBlock = nullptr;
@@ -162,4 +146,51 @@ int CheckArchiveTables(Archive* archive) {
   archive->dirTable = walk.dirTable;
   archive->currentDir = archive->dirTable;
   return 0;
+}
+
+}  // namespace
+
+void ArchiveKeySource(const Archive* archive, FileKeySource* source) {
+  source->keyString = archive->keyString;
+  source->keyStringLength = archive->keyStringLength;
+  source->codePage = archive->codePage;
+  source->tableBlock = archive->tableBlock;
+  source->tableSize = archive->header.tableSize;
+  source->fileTableOffset = archive->header.fileTableOffset;
+  source->dirTableOffset = archive->header.dirTableOffset;
+}
+
+void TakeArchiveKey(Archive* archive, const char* keyString) {
+  if (keyString == nullptr) keyString = DefaultKeyString;
+  uint64_t length = strlen(keyString);
+  if (length > ArchiveKeyStringBytes - 1) length = ArchiveKeyStringBytes - 1;
+  memcpy(archive->keyString, keyString, length);
+  archive->keyString[length] = 0;
+  archive->keyStringLength = length;
+  DeriveArchiveKey(archive->keyString, length, archive->key);
+}
+
+int ReadArchiveTables(Archive* archive, int64_t size) {
+  archive->storedSize = (uint64_t)size;
+  int64_t tableOffset = 0;
+  uint64_t storedBytes = 0;
+  if (StoredTableSpan(&archive->header, size, &tableOffset, &storedBytes) != 0) return ArchiveDamaged;
+  // Decoded from a copy: an image stays as it is.
+  uint8_t* stored = (uint8_t*)MemAlloc(storedBytes);
+  if (stored == nullptr) return ArchiveNoMemory;
+  int result = ArchiveOpened;
+  if (archive->file != nullptr) {
+    FilePlainSeek(archive->file, tableOffset, 0);
+    if (FilePlainRead(stored, storedBytes, 1, archive->file) != 1) result = ArchiveCannotRead;
+  } else {
+    memcpy(stored, archive->image + tableOffset, storedBytes);
+  }
+  if (result == ArchiveOpened) result = DecodeTableBlock(archive, stored, storedBytes);
+  MemFree(stored);
+  if (result == ArchiveOpened) result = CheckArchiveTables(archive);
+  if (result != ArchiveOpened) {
+    MemFree(archive->tableBlock);
+    archive->tableBlock = nullptr;
+  }
+  return result;
 }

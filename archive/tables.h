@@ -25,18 +25,10 @@ void TakeArchiveKey(Archive* archive, const char* keyString);
 // The inputs of BuildFileKeyString for this archive.
 void ArchiveKeySource(const Archive* archive, FileKeySource* source);
 
-// Where the stored table block lies in a file or image of size bytes: the
-// header's table offset clamped to 0..size, and the bytes from there to the
-// end (exactly tableSize for a raw table). -1 when there is nothing to read.
-int StoredTableSpan(const ArchiveHeader* header, int64_t size, int64_t* offset, uint64_t* bytes);
-
-// Deciphers (unless noKey) the storedBytes stored table bytes at stored in
-// place and decodes them into a new Archive.tableBlock of exactly
-// header.tableSize bytes; 0, or ArchiveWrongKey, ArchiveDamaged or
-// ArchiveNoMemory with no table block. The stored bytes stay the caller's.
-int DecodeTableBlock(Archive* archive, uint8_t* stored, uint64_t storedBytes);
-
-// Walks the decoded tables (see above) with Archive.storedSize as the
-// archive's size and sets the table pointers and the root as the current
-// directory; 0 or ArchiveDamaged.
-int CheckArchiveTables(Archive* archive);
+// Reads the stored table block of an archive of size bytes, from
+// Archive.file when it is set, else from Archive.image, whose header, noKey
+// and codePage are set already; deciphers and decodes it into a new
+// Archive.tableBlock and checks the tables (see above). Then sets the table
+// pointers, with the root as the current directory, and answers 0. Else an
+// ArchiveOpenResult, with no table block left.
+int ReadArchiveTables(Archive* archive, int64_t size);
