@@ -12,6 +12,9 @@
 
 namespace {
 
+// A memory archive's name converted to its code page.
+constexpr int64_t MemoryNameBufferBytes = 4096;
+
 int IsSeparator(uint32_t value) {
   return value == '\\' || value == '/';
 }
@@ -56,10 +59,6 @@ int WalkPath(Archive* archive, const uint8_t* path, SearchName* last, uint64_t* 
 }
 
 }  // namespace
-
-void WaitArchiveLoad(Archive* archive) {
-  while (!FinishBackgroundArchiveLoad(archive)) SysSleep(0);
-}
 
 namespace {
 
@@ -251,4 +250,25 @@ const uint8_t* FindFileEntry(Archive* archive, const void* path, const uint8_t**
   if (found != nullptr && outDir != nullptr) *outDir = archive->currentDir;
   archive->currentDir = saved;
   return found;
+}
+
+int GetMemoryEntryLocation(Archive* archive, const char* name, int64_t* offset, uint64_t* size) {
+  if (archive->image == nullptr || name == nullptr) return -1;
+  char converted[MemoryNameBufferBytes];
+  const char* inner = name;
+  if (archive->codePage != RawBytesEncoding) {
+    // A name cut by the buffer could name another file.
+    if (strlen(name) >= (size_t)MemoryNameBufferBytes) return -1;
+    if (StrConvert(name, -1, RawBytesEncoding, converted, MemoryNameBufferBytes, archive->codePage) < 0)
+      return -1;
+    inner = converted;
+  }
+  WaitArchiveLoad(archive);
+  const uint8_t* entryBytes = FindFileEntry(archive, inner, nullptr);
+  if (entryBytes == nullptr) return -1;
+  FileEntry entry;
+  ReadFileEntry(entryBytes, &entry);
+  if (offset != nullptr) *offset = (int64_t)(archive->header.dataBase + entry.dataOffset);
+  if (size != nullptr) *size = entry.size;
+  return 0;
 }

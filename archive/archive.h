@@ -1,8 +1,11 @@
-// Archives opened from a file, the close of any archive (memory archives
-// too, see memory.h), and the lookups in an open archive: its current
-// directory moved along a path, and a file's entry found by its path inside
-// the archive. The open reads and checks the tables through tables.h, so
-// the lookups walk them without checking them again.
+// Archives opened from a file, the close of any archive, and the lookups in
+// an open archive: its current directory moved along a path, a file's entry
+// found by its path inside the archive, and where a file lies in a memory
+// archive's image. The file open reads and checks the tables through
+// tables.h, as the memory open (memory.h) does, so the lookups walk them
+// without checking them again. The close, which undoes either open, and the
+// lookups, which wait for a memory archive's background load, sit above
+// both opens: memory.h is below this module and never reaches back into it.
 #pragma once
 
 #include <stdint.h>
@@ -63,5 +66,8 @@ const uint8_t* FindFileEntry(Archive* archive, const void* path, const uint8_t**
 // 1 when the name record at nameOffset matches the SearchName.
 int NameMatches(const Archive* archive, uint64_t nameOffset, const SearchName* searchName);
 
-// Waits until a background load of the archive has finished.
-void WaitArchiveLoad(Archive* archive);
+// Where the stored bytes of the file at name (raw bytes, components
+// separated by '\' or '/') lie in a memory archive's image (memory.h), and
+// the file's size. They are the file's contents for a file stored uncoded,
+// readable while the archive is open. 0, or -1 when there is no such file.
+int GetMemoryEntryLocation(Archive* archive, const char* name, int64_t* offset, uint64_t* size);

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "archive/memory.h"
+
 namespace {
 
 int IsPatternSeparator(uint32_t value) {

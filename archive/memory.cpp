@@ -1,6 +1,6 @@
 // In-memory archives (see memory.h): the open from an image, the in-place
-// deciphering of its stored files, the end of a background load and the
-// location of a file inside the image.
+// deciphering of its stored files, and the end of a background load and the
+// wait for it.
 #include "archive/memory.h"
 
 #include <string.h>
@@ -9,8 +9,6 @@
 #include "archive/tree_walk.h"
 
 namespace {
-
-constexpr int64_t NameBufferBytes = 4096;
 
 // XORs one file's stored bytes in the image with its file key.
 void XorStoredFile(Archive* archive, const uint8_t* dir, const uint8_t* entryBytes, uint8_t* scratch) {
@@ -95,22 +93,6 @@ int FinishBackgroundArchiveLoad(Archive* archive) {
   return 1;
 }
 
-int GetMemoryEntryLocation(Archive* archive, const char* name, int64_t* offset, uint64_t* size) {
-  if (archive->image == nullptr || name == nullptr) return -1;
-  char converted[NameBufferBytes];
-  const char* inner = name;
-  if (archive->codePage != RawBytesEncoding) {
-    // A name cut by the buffer could name another file.
-    if (strlen(name) >= (size_t)NameBufferBytes) return -1;
-    if (StrConvert(name, -1, RawBytesEncoding, converted, NameBufferBytes, archive->codePage) < 0) return -1;
-    inner = converted;
-  }
-  WaitArchiveLoad(archive);
-  const uint8_t* entryBytes = FindFileEntry(archive, inner, nullptr);
-  if (entryBytes == nullptr) return -1;
-  FileEntry entry;
-  ReadFileEntry(entryBytes, &entry);
-  if (offset != nullptr) *offset = (int64_t)(archive->header.dataBase + entry.dataOffset);
-  if (size != nullptr) *size = entry.size;
-  return 0;
+void WaitArchiveLoad(Archive* archive) {
+  while (!FinishBackgroundArchiveLoad(archive)) SysSleep(0);
 }

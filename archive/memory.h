@@ -7,12 +7,15 @@
 // archive's names are always in code page 932.
 //
 // The completing half of a background load lives here too; nothing starts
-// one, so every wait for it returns at once.
+// one, so every wait for it returns at once. This module reads only the
+// tables module (tables.h) below it: the close (CloseArchive) and the
+// lookups, which find where a file lies in the image, sit above it in
+// archive.h.
 #pragma once
 
 #include <stdint.h>
 
-#include "archive/archive.h"
+#include "archive/record.h"
 
 // Opens the image (size bytes, kept alive and unmoved by the caller until
 // CloseArchive) into a cleared Archive with the key string (null:
@@ -32,8 +35,6 @@ int XorMemoryImageFiles(Archive* archive, const uint8_t* dir, uint8_t* scratch);
 // 1 when no background load is in flight (any more), 0 while one runs.
 int FinishBackgroundArchiveLoad(Archive* archive);
 
-// Where the stored bytes of the file at name (raw bytes, components
-// separated by '\' or '/') lie in the image, and the file's size. They are
-// the file's contents for a file stored uncoded, readable while the archive
-// is open. 0, or -1 when there is no such file.
-int GetMemoryEntryLocation(Archive* archive, const char* name, int64_t* offset, uint64_t* size);
+// Waits until a background load of the archive has finished: every lookup
+// and entry stream first waits so.
+void WaitArchiveLoad(Archive* archive);
