@@ -72,6 +72,31 @@ void UnlinkFind(FindRecord* record) {
   record->previous = record->next = nullptr;
 }
 
+// The handles and finds still open at the library's end (file_table.h).
+void DetachRoutedHandles(void) {
+  LockEnter(&ArchiveManager.lock);
+  int left = ArchiveManager.handleCount;
+  for (int i = 0; i < RoutedHandleCount && left > 0; i++) {
+    FileHandleRecord* record = ArchiveManager.handles[i];
+    if (record == nullptr) continue;
+    left--;
+    if (!record->inArchive) continue;
+    record->slotIndex = -1;
+    if (EntryStreamNeedsArchive(&record->stream)) {
+      DiscardEntryStream(&record->stream);
+      record->lost = 1;
+    }
+  }
+  while (OpenArchiveFinds != nullptr) {
+    FindRecord* record = OpenArchiveFinds;
+    UnlinkFind(record);
+    ArchiveFindClose(reinterpret_cast<ArchiveFind*>(record->innerFind));
+    record->innerFind = 0;
+    record->slotIndex = -1;
+  }
+  LockLeave(&ArchiveManager.lock);
+}
+
 constexpr FileAccessTable RoutedSet = {
     RoutedOpen,
     RoutedClose,
@@ -282,26 +307,20 @@ int RoutedFindClose(intptr_t find) {
   return result;
 }
 
-void DetachRoutedHandles(void) {
+int ArchiveLayerStart(void) {
+  InitArchiveManager();
+  InstallFileAccessTable();
+  return 0;
+}
+
+void ArchiveLayerEnd(void) {
   LockEnter(&ArchiveManager.lock);
-  int left = ArchiveManager.handleCount;
-  for (int i = 0; i < RoutedHandleCount && left > 0; i++) {
-    FileHandleRecord* record = ArchiveManager.handles[i];
-    if (record == nullptr) continue;
-    left--;
-    if (!record->inArchive) continue;
-    record->slotIndex = -1;
-    if (EntryStreamNeedsArchive(&record->stream)) {
-      DiscardEntryStream(&record->stream);
-      record->lost = 1;
-    }
+  if (ArchiveManager.initialised) {
+    CloseIdleArchives(1);
+    DetachRoutedHandles();
+    ArchiveManager.initialised = 0;
   }
-  while (OpenArchiveFinds != nullptr) {
-    FindRecord* record = OpenArchiveFinds;
-    UnlinkFind(record);
-    ArchiveFindClose(reinterpret_cast<ArchiveFind*>(record->innerFind));
-    record->innerFind = 0;
-    record->slotIndex = -1;
-  }
+  // The lock is static and the table stays installed, so it is not
+  // destroyed: an open after the end initialises the manager again.
   LockLeave(&ArchiveManager.lock);
 }

@@ -14,6 +14,16 @@
 //
 // Opens and closes run inside the manager's lock; the operations on an open
 // handle take none (each handle is used by one thread at a time).
+//
+// At the library's end, after every archive was closed, archive handles
+// still open keep their decoded or own-file streams but hold no slot any
+// more, so their close drops no reference of an archive that took the slot
+// since. A handle whose stream still needed its archive (a background decode
+// not done yet) loses its stream: every operation but the close then answers
+// as for an invalid handle, and the close releases it. Archive finds still
+// open lose their find, which pointed into a closed archive: their next
+// answers -1 and their close frees only the find handle's record and answers
+// -1. Disk finds are left as they are.
 #pragma once
 
 #include <stdint.h>
@@ -42,6 +52,14 @@ struct FindRecord {
   FindRecord* next;
 };
 
+// The file layer's hooks (SysSetFileLayer): the start initialises the
+// manager and installs this table; the end closes every archive, detaches
+// the handles and finds still open (below) and leaves the manager
+// uninitialised. The platform calls the end only after its background
+// loaders are joined.
+int ArchiveLayerStart(void);
+void ArchiveLayerEnd(void);
+
 // Installs the fourteen operations below as the library's table. 0.
 int InstallFileAccessTable(void);
 
@@ -68,14 +86,3 @@ intptr_t RoutedFindFirst(const char16_t* pattern, FindInfo* info);
 int RoutedFindNext(intptr_t find, FindInfo* info);
 // 0, or -1 for -1, 0 or a find detached at the library's end.
 int RoutedFindClose(intptr_t find);
-
-// At the library's end, after every archive was closed: archive handles still
-// open keep their decoded or own-file streams but hold no slot any more, so
-// their close drops no reference of an archive that took the slot since. A
-// handle whose stream still needed its archive (a background decode not done
-// yet) loses its stream: every operation but the close then answers as for
-// an invalid handle, and the close releases it.
-// Archive finds still open lose their find, which pointed into a closed
-// archive: their next answers -1 and their close frees only the find
-// handle's record and answers -1. Disk finds are left as they are.
-void DetachRoutedHandles(void);

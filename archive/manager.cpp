@@ -1,7 +1,6 @@
 // The archive manager and the router (see manager.h).
 #include "archive/manager.h"
 
-#include "archive/file_table.h"
 #include "archive/settings.h"
 
 constinit ArchiveManagerRecord ArchiveManager = {
@@ -251,22 +250,4 @@ int LocateArchive(const char16_t* path, int* slot, void* name) {
   if (found >= 0) *slot = found;
   LockLeave(&ArchiveManager.lock);
   return found >= 0 ? 0 : -1;
-}
-
-int ArchiveLayerStart(void) {
-  InitArchiveManager();
-  InstallFileAccessTable();
-  return 0;
-}
-
-void ArchiveLayerEnd(void) {
-  LockEnter(&ArchiveManager.lock);
-  if (ArchiveManager.initialised) {
-    CloseIdleArchives(1);
-    DetachRoutedHandles();
-    ArchiveManager.initialised = 0;
-  }
-  // The lock is static and the table stays installed, so it is not
-  // destroyed: an open after the end initialises the manager again.
-  LockLeave(&ArchiveManager.lock);
 }

@@ -3,8 +3,9 @@
 // an archive serves it and under which name inside. An archive is opened by
 // the first request that names it, shared through a reference count, and
 // kept open after its last reference is dropped, so data.bin is read (header,
-// key, tables) once per run. The file-access table (file_table.h) and the
-// file layer's start and end hooks are its only callers.
+// key, tables) once per run. The file-access table (file_table.h), with the
+// file layer's start and end beside it, is its only caller; the manager
+// knows nothing of the table but the records its handle slots hold.
 //
 // Routing: the path is made absolute, then each directory on it, from the
 // top downwards, is tried as an archive file named after that directory with
@@ -101,10 +102,3 @@ void CloseIdleArchives(int all);
 // lacks, or more than the buffer holds): such a name could name another
 // entry, so the caller opens the plain file instead.
 int LocateArchive(const char16_t* path, int* slot, void* name);
-
-// The file layer's hooks (SysSetFileLayer): the start initialises the
-// manager and installs the archive-aware file-access table; the end closes
-// every archive and leaves the manager uninitialised. The platform calls the
-// end only after its background loaders are joined.
-int ArchiveLayerStart(void);
-void ArchiveLayerEnd(void);

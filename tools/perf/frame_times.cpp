@@ -26,7 +26,7 @@
 #include <chrono>
 #include <vector>
 
-#include "archive/manager.h"
+#include "archive/file_table.h"
 #include "game/animal_sets.h"
 #include "game/hud.h"
 #include "game/loading.h"
