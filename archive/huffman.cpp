@@ -1,9 +1,11 @@
-// The Huffman decoder and encoder (see huffman.h). Both build the same tree
-// from the 256 weights. The decoder runs for every Huffman-coded asset at
-// start-up: it decodes through 12-bit lookup tables (one lookup gives the
-// one or two codes of up to 12 bits that the next 12 bits hold; a longer code
-// costs a lookup and then one step per further bit) from a 64-bit bit buffer that is refilled a word at a
-// time while eight bytes of the stream remain, and byte by byte, with every bit accounted for, near the end.
+// The Huffman decoder (see huffman.h), and the code tree that it and the
+// encoder (huffman_encode.cpp) build alike from the 256 weights. The decoder
+// runs for every Huffman-coded asset at start-up: it decodes through 12-bit
+// lookup tables (one lookup gives the one or two codes of up to 12 bits that
+// the next 12 bits hold; a longer code costs a lookup and then one step per
+// further bit) from a 64-bit bit buffer that is refilled a word at a time
+// while eight bytes of the stream remain, and byte by byte, with every bit
+// accounted for, near the end.
 #include "archive/huffman.h"
 
 #include <string.h>
@@ -12,54 +14,8 @@
 
 namespace {
 
-constexpr int Leaves = 256;
-constexpr int Root = 510;
 constexpr int TableBits = 12;
 constexpr uint32_t TableSize = 1u << TableBits;
-
-// The 255 internal nodes: node 256 + i has children child[i][0], child[i][1].
-struct HuffmanTree {
-  int16_t child[255][2];
-};
-
-// The merge order: each merge takes the two lightest parentless nodes,
-// the lower index first among equal weights. Leaves sorted by (weight,
-// index) and the merged nodes in the order they are made (their weights
-// never decrease) are the two queues from which the lightest is taken; a
-// leaf wins a tie against a merged node, since its index is lower.
-void BuildTree(const uint16_t weights[Leaves], HuffmanTree* tree) {
-  uint32_t order[Leaves];
-  for (int i = 0; i < Leaves; i++) order[i] = ((uint32_t)weights[i] << 9) | (uint32_t)i;
-  std::sort(order, order + Leaves);
-  uint64_t merged[255];
-  int leaf = 0, first = 0;
-  for (int m = 0; m < 255; m++) {
-    int picks[2];
-    uint64_t sum = 0;
-    for (int k = 0; k < 2; k++) {
-      if (leaf < Leaves && (first == m || (uint64_t)(order[leaf] >> 9) <= merged[first])) {
-        picks[k] = (int)(order[leaf] & 511);
-        sum += order[leaf] >> 9;
-        leaf++;
-      } else {
-        picks[k] = Leaves + first;
-        sum += merged[first];
-        first++;
-      }
-    }
-    merged[m] = sum;
-    tree->child[m][0] = (int16_t)picks[0];
-    tree->child[m][1] = (int16_t)picks[1];
-  }
-}
-
-// Depth of every node, from the root down (children have lower indices).
-void NodeDepths(const HuffmanTree* tree, int depth[511]) {
-  depth[Root] = 0;
-  for (int node = Root; node >= Leaves; node--) {
-    for (int k = 0; k < 2; k++) depth[tree->child[node - Leaves][k]] = depth[node] + 1;
-  }
-}
 
 // Each table entry: the node reached by following the entry's low bits from
 // the root (bit 0 first) to a leaf, or the internal node at depth TableBits,
@@ -72,15 +28,15 @@ void BuildTable(const HuffmanTree* tree, uint16_t table[TableSize]) {
   };
   Item stack[2 * TableBits + 4];
   int top = 0;
-  stack[top++] = {Root, 0, 0};
+  stack[top++] = {HuffmanRoot, 0, 0};
   while (top > 0) {
     Item item = stack[--top];
-    if (item.node < Leaves || item.depth == TableBits) {
+    if (item.node < HuffmanLeaves || item.depth == TableBits) {
       uint16_t entry = (uint16_t)(item.node | (item.depth << 9));
       for (uint32_t j = item.code; j < TableSize; j += 1u << item.depth) table[j] = entry;
       continue;
     }
-    const int16_t* c = tree->child[item.node - Leaves];
+    const int16_t* c = tree->child[item.node - HuffmanLeaves];
     stack[top++] = {c[1], item.depth + 1, item.code | (1u << item.depth)};
     stack[top++] = {c[0], item.depth + 1, item.code};
   }
@@ -93,13 +49,13 @@ void BuildTable(const HuffmanTree* tree, uint16_t table[TableSize]) {
 void BuildPairTable(const uint16_t single[TableSize], uint32_t pairs[TableSize]) {
   for (uint32_t j = 0; j < TableSize; j++) {
     unsigned node = single[j] & 511, bits = single[j] >> 9;
-    if (node >= Leaves) {
+    if (node >= HuffmanLeaves) {
       pairs[j] = 0;
       continue;
     }
     uint32_t second = single[j >> bits];
     unsigned node2 = second & 511, bits2 = second >> 9;
-    if (node2 < Leaves && bits + bits2 <= (unsigned)TableBits) {
+    if (node2 < HuffmanLeaves && bits + bits2 <= (unsigned)TableBits) {
       pairs[j] = node | (node2 << 8) | ((bits + bits2) << 16) | (2u << 20);
     } else {
       pairs[j] = node | (bits << 16) | (1u << 20);
@@ -163,6 +119,37 @@ struct CodeReader {
 
 }  // namespace
 
+// The merge order: each merge takes the two lightest parentless nodes,
+// the lower index first among equal weights. Leaves sorted by (weight,
+// index) and the merged nodes in the order they are made (their weights
+// never decrease) are the two queues from which the lightest is taken; a
+// leaf wins a tie against a merged node, since its index is lower.
+void BuildHuffmanTree(const uint16_t weights[HuffmanLeaves], HuffmanTree* tree) {
+  uint32_t order[HuffmanLeaves];
+  for (int i = 0; i < HuffmanLeaves; i++) order[i] = ((uint32_t)weights[i] << 9) | (uint32_t)i;
+  std::sort(order, order + HuffmanLeaves);
+  uint64_t merged[255];
+  int leaf = 0, first = 0;
+  for (int m = 0; m < 255; m++) {
+    int picks[2];
+    uint64_t sum = 0;
+    for (int k = 0; k < 2; k++) {
+      if (leaf < HuffmanLeaves && (first == m || (uint64_t)(order[leaf] >> 9) <= merged[first])) {
+        picks[k] = (int)(order[leaf] & 511);
+        sum += order[leaf] >> 9;
+        leaf++;
+      } else {
+        picks[k] = HuffmanLeaves + first;
+        sum += merged[first];
+        first++;
+      }
+    }
+    merged[m] = sum;
+    tree->child[m][0] = (int16_t)picks[0];
+    tree->child[m][1] = (int16_t)picks[1];
+  }
+}
+
 int ReadHuffmanHeader(const uint8_t* src, uint64_t srcSize, HuffmanHeader* header) {
   if (src == nullptr && srcSize != 0) return -1;
   if (srcSize > UINT64_MAX / 8) srcSize = UINT64_MAX / 8;
@@ -171,7 +158,7 @@ int ReadHuffmanHeader(const uint8_t* src, uint64_t srcSize, HuffmanHeader* heade
   if (r.Read(6, &a) || r.Read((int)a + 1, &header->decodedSize)) return -1;
   if (r.Read(6, &b) || r.Read((int)b + 1, &header->storedSize)) return -1;
   uint16_t previous = 0;
-  for (int k = 0; k < Leaves; k++) {
+  for (int k = 0; k < HuffmanLeaves; k++) {
     if (r.Read(3, &v) || r.Read(1, &sign) || r.Read(2 * (int)v + 2, &magnitude)) return -1;
     uint16_t w;
     if (k == 0) {
@@ -193,7 +180,7 @@ namespace {
 int DecodeSymbols(const HuffmanHeader& header, const uint8_t* src, uint64_t srcSize, uint8_t* dst,
                   uint64_t count) {
   HuffmanTree tree;
-  BuildTree(header.weights, &tree);
+  BuildHuffmanTree(header.weights, &tree);
   uint16_t table[TableSize];
   BuildTable(&tree, table);
   uint32_t pairs[TableSize];
@@ -233,9 +220,9 @@ int DecodeSymbols(const HuffmanHeader& header, const uint8_t* src, uint64_t srcS
     unsigned node = entry & 511;
     r.buffer >>= bits;
     r.count -= bits;
-    while (node >= Leaves) {
+    while (node >= HuffmanLeaves) {
       if (r.count == 0 && r.Refill() != 0) return -1;
-      node = (unsigned)tree.child[node - Leaves][r.buffer & 1];
+      node = (unsigned)tree.child[node - HuffmanLeaves][r.buffer & 1];
       r.buffer >>= 1;
       r.count--;
     }
@@ -265,139 +252,4 @@ int HuffmanDecodeHead(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint64
   if (count > header.decodedSize) return -1;
   if (count == 0) return 0;
   return DecodeSymbols(header, src, srcSize, dst, count);
-}
-
-void HuffmanWeightsFromCounts(const uint64_t counts[256], uint16_t weights[256]) {
-  uint64_t most = 0;
-  for (int i = 0; i < Leaves; i++) most = std::max(most, counts[i]);
-  for (int i = 0; i < Leaves; i++) {
-    if (most <= 0xFFFF) {
-      weights[i] = (uint16_t)counts[i];
-    } else if (counts[i] == 0) {
-      weights[i] = 0;
-    } else {
-      uint64_t scaled = (uint64_t)(((unsigned __int128)counts[i] * 0xFFFF) / most);
-      weights[i] = (uint16_t)std::max<uint64_t>(scaled, 1);
-    }
-  }
-}
-
-void HuffmanCodeLengths(const uint16_t weights[256], int lengths[256]) {
-  HuffmanTree tree;
-  BuildTree(weights, &tree);
-  int depth[511];
-  NodeDepths(&tree, depth);
-  for (int i = 0; i < Leaves; i++) lengths[i] = depth[i];
-}
-
-namespace {
-
-int BitsFor(uint64_t v) {
-  return v == 0 ? 1 : 64 - __builtin_clzll(v);
-}
-
-struct HeaderWriter {
-  uint8_t* dst;
-  uint64_t bit;
-  void Write(uint64_t value, int n) {
-    for (int i = n - 1; i >= 0; i--, bit++) {
-      if (((value >> i) & 1) != 0) dst[bit >> 3] |= (uint8_t)(0x80 >> (bit & 7));
-    }
-  }
-};
-
-struct WeightRecord {
-  int width;  // v: the magnitude has 2v + 2 bits
-  int sign;
-  uint32_t magnitude;
-};
-
-WeightRecord MakeRecord(int k, const uint16_t weights[256]) {
-  int32_t diff = k == 0 ? weights[0] : (int32_t)weights[k] - (int32_t)weights[k - 1];
-  WeightRecord r = {0, diff < 0, (uint32_t)(diff < 0 ? -diff : diff)};
-  int bits = r.magnitude == 0 ? 0 : 32 - __builtin_clz(r.magnitude);
-  while (2 * r.width + 2 < bits) r.width++;
-  return r;
-}
-
-}  // namespace
-
-int64_t HuffmanEncode(const uint8_t* src, uint64_t size, uint8_t* dst, uint64_t dstCapacity) {
-  uint64_t counts[256] = {};
-  for (uint64_t i = 0; i < size; i++) counts[src[i]]++;
-  uint16_t weights[256];
-  HuffmanWeightsFromCounts(counts, weights);
-  HuffmanTree tree;
-  BuildTree(weights, &tree);
-
-  // Each leaf's code, root first, the first bit in bit 0 of code[0].
-  int parent[511], bitOf[511];
-  for (int m = 0; m < 255; m++) {
-    for (int k = 0; k < 2; k++) {
-      parent[tree.child[m][k]] = Leaves + m;
-      bitOf[tree.child[m][k]] = k;
-    }
-  }
-  uint64_t codes[256][4];
-  int lengths[256];
-  unsigned __int128 codeBits = 0;
-  for (int s = 0; s < Leaves; s++) {
-    int path[256], depth = 0;
-    for (int node = s; node != Root; node = parent[node]) path[depth++] = bitOf[node];
-    memset(codes[s], 0, sizeof(codes[s]));
-    for (int i = 0; i < depth; i++) codes[s][i >> 6] |= (uint64_t)path[depth - 1 - i] << (i & 63);
-    lengths[s] = depth;
-    codeBits += (unsigned __int128)counts[s] * (unsigned)depth;
-  }
-  uint64_t codeBytes = (uint64_t)((codeBits + 7) / 8);
-
-  uint64_t headerBits = 6 + BitsFor(size) + 6 + BitsFor(codeBytes);
-  for (int k = 0; k < Leaves; k++) headerBits += 4 + 2 * MakeRecord(k, weights).width + 2;
-  uint64_t headerBytes = (headerBits + 7) / 8;
-  if (headerBytes > dstCapacity || codeBytes > dstCapacity - headerBytes) return -1;
-
-  memset(dst, 0, headerBytes);
-  HeaderWriter h = {dst, 0};
-  h.Write(BitsFor(size) - 1, 6);
-  h.Write(size, BitsFor(size));
-  h.Write(BitsFor(codeBytes) - 1, 6);
-  h.Write(codeBytes, BitsFor(codeBytes));
-  for (int k = 0; k < Leaves; k++) {
-    WeightRecord r = MakeRecord(k, weights);
-    h.Write((uint64_t)r.width, 3);
-    h.Write((uint64_t)r.sign, 1);
-    h.Write(r.magnitude, 2 * r.width + 2);
-  }
-
-  uint8_t* op = dst + headerBytes;
-  uint64_t buffer = 0;
-  unsigned count = 0;
-  for (uint64_t i = 0; i < size; i++) {
-    int s = src[i];
-    int length = lengths[s];
-    if (length <= 32) {
-      buffer |= codes[s][0] << count;
-      count += (unsigned)length;
-    } else {
-      // Long codes go out 32 bits at a time.
-      for (int at = 0; at < length; at += 32) {
-        int n = std::min(32, length - at);
-        uint64_t piece = (codes[s][at >> 6] >> (at & 63)) & ((1ull << n) - 1);
-        buffer |= piece << count;
-        count += (unsigned)n;
-        while (count >= 8) {
-          *op++ = (uint8_t)buffer;
-          buffer >>= 8;
-          count -= 8;
-        }
-      }
-    }
-    while (count >= 8) {
-      *op++ = (uint8_t)buffer;
-      buffer >>= 8;
-      count -= 8;
-    }
-  }
-  if (count > 0) *op++ = (uint8_t)buffer;
-  return (int64_t)(op - dst);
 }

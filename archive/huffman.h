@@ -11,6 +11,20 @@
 
 #include <stdint.h>
 
+constexpr int HuffmanLeaves = 256;  // nodes 0..255: the byte values
+constexpr int HuffmanRoot = 510;    // the last of the 255 internal nodes
+
+// The code tree: node 256 + i (i in 0..254) is internal, with children
+// child[i][0] (code bit 0) and child[i][1] (code bit 1).
+struct HuffmanTree {
+  int16_t child[255][2];
+};
+
+// The tree of the 256 weights, built alike by the decoder and the encoder
+// (huffman_encode.cpp): always merging the two lightest parentless nodes,
+// the lower index first among equal weights.
+void BuildHuffmanTree(const uint16_t weights[HuffmanLeaves], HuffmanTree* tree);
+
 struct HuffmanHeader {
   uint64_t decodedSize;
   uint64_t storedSize;  // written by the encoder (the code bytes); not used to decode
