@@ -3,11 +3,27 @@
 // and how much stored data each file entry occupies. Records are read from
 // and written to bytes little-endian, field by field, so they never depend on
 // the alignment of the buffer they lie in. The archive reader, the key
-// builder and the writer all go through these.
+// builder and the writer all go through these. The decoders' one word load
+// in host order lives here too, beside the byte-by-byte ones.
 #pragma once
 
 #include <stdint.h>
 #include <string.h>
+
+#include <bit>
+
+// The decoders' word load: 8 bytes at any alignment, in the host's byte
+// order. The LZ decoder and encoder find the first escape byte or the first
+// differing byte of a word from its lowest bits, and the Huffman decoder
+// takes a word's first byte as the lowest bits of its bit buffer: all of
+// them read the word as little-endian, so the host must be.
+static_assert(std::endian::native == std::endian::little,
+              "the decoders load words in host order and read them as little-endian");
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
 
 // Little-endian loads and stores at any alignment.
 inline uint16_t LoadLe16(const uint8_t* p) {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "archive/format.h"
+
 namespace {
 
 constexpr int TableBits = 12;
@@ -76,12 +78,6 @@ struct HeaderReader {
     return 0;
   }
 };
-
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
-}
 
 // Least-significant-bit-first reader for the code bits. Near the end of the
 // stream it pads with zero bytes and counts them, so a decode that used a

@@ -12,11 +12,6 @@
 
 namespace {
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
-}
 inline void Store64(uint8_t* p, uint64_t v) {
   memcpy(p, &v, 8);
 }

@@ -26,11 +26,6 @@ inline uint32_t Load32(const uint8_t* p) {
   memcpy(&v, p, 4);
   return v;
 }
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
-}
 inline uint32_t Hash4(const uint8_t* p, int shift) {
   return (Load32(p) * 2654435761u) >> shift;
 }
