@@ -11,11 +11,13 @@
 #include "game/text.h"
 #include "platform/platform.h"
 
-static const char16_t AnimalListFile[] = u"Animal/list.txt";
+namespace {
+
+const char16_t AnimalListFile[] = u"Animal/list.txt";
 constexpr int NameUnits = 256;  // each table entry, terminator included
 constexpr int MaxPairs = 16;
 
-[[noreturn]] static void Fail(int code) {
+[[noreturn]] void Fail(int code) {
   if (AnimalListHandle != 0) {
     DeleteHandle(AnimalListHandle);
     AnimalListHandle = 0;
@@ -24,7 +26,7 @@ constexpr int MaxPairs = 16;
   FailAnimalData();
 }
 
-static int64_t UnitCount(const char16_t* text) {
+int64_t UnitCount(const char16_t* text) {
   int64_t n = 0;
   while (text[n] != 0) n++;
   return n;
@@ -33,7 +35,7 @@ static int64_t UnitCount(const char16_t* text) {
 // Counts the CR LF pairs after the mark, up to 16. Only whole units count:
 // a trailing half unit is no unit, so a final CR with a half unit after it
 // forms no pair.
-static int CountLineEnds(int handle) {
+int CountLineEnds(int handle) {
   FileSeek(handle, 2);
   int count = 0;
   int previous = -1;
@@ -57,7 +59,7 @@ static int CountLineEnds(int handle) {
 
 // The folder's path as tested and, when it does not fit the tables, the
 // refusal: a box with the full path, then error 4.
-[[noreturn]] static void FailFolder(const char16_t* folder) {
+[[noreturn]] void FailFolder(const char16_t* folder) {
   static char16_t shown[4096 + 8 + NameUnits];
   shown[0] = 0;
   if (FileGetCurrentDir(shown, 4096 * sizeof(char16_t)) != 0) shown[0] = 0;
@@ -70,7 +72,7 @@ static int CountLineEnds(int handle) {
 // Writes the set's tile image path, "Animal/<folder>/Parts.png", into the
 // catalogue, testing on the way that the folder exists on disk; a folder
 // that is missing or whose paths do not fit ends the program with error 4.
-static void WriteSetImagePath(int set) {
+void WriteSetImagePath(int set) {
   const char16_t* folder = AnimalCatalogue.folderName[set];
   int64_t folderUnits = UnitCount(folder);
   char16_t* image = AnimalCatalogue.imagePath[set];
@@ -93,6 +95,8 @@ static void WriteSetImagePath(int set) {
   }
   StrAppend(WideEncoding, image, NameUnits * sizeof(char16_t), u"/Parts.png");
 }
+
+}  // namespace
 
 void LoadAnimalList(void) {
   AnimalListHandle = FileOpen(AnimalListFile, AsyncIsEnabled());

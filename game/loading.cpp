@@ -11,12 +11,14 @@
 #include "game/text.h"
 #include "platform/platform.h"
 
-static const char16_t* const TexturePaths[5] = {
+namespace {
+
+const char16_t* const TexturePaths[5] = {
     u"data/texture/titlelogo.png", u"data/texture/titlebackground.png", u"data/texture/frame1.png",
     u"data/texture/frame2.png",    u"data/texture/frame3.png",
 };
-static const char16_t* const MusicPaths[2] = {u"data/bgm/title.mp3", u"data/bgm/gamemain.mp3"};
-static const char16_t* const EffectPaths[5] = {
+const char16_t* const MusicPaths[2] = {u"data/bgm/title.mp3", u"data/bgm/gamemain.mp3"};
+const char16_t* const EffectPaths[5] = {
     u"data/se/select1.mp3", u"data/se/select2.mp3",  u"data/se/get.mp3",
     u"data/se/spout.wav",   u"data/se/gameover.mp3",
 };
@@ -24,20 +26,20 @@ static const char16_t* const EffectPaths[5] = {
 // The bar's target when pending of the total loads are still running; the
 // full length when the total is 0 (every load had finished before it was
 // taken), since there is nothing to share out.
-static float TargetFor(int32_t total, int pending) {
+float TargetFor(int32_t total, int pending) {
   if (total <= 0) return 1280.0f;
   float whole = static_cast<float>(total);
   return (whole - static_cast<float>(pending)) / whole * 1280.0f;
 }
 
 // The percentage shown for a target.
-static double PercentFor(float target) {
+double PercentFor(float target) {
   return static_cast<double>(target / 1280.0f) * 100.0;
 }
 
 // The percentages this screen will show, one per load finished and one for
 // none.
-static void WarmPercentages(void) {
+void WarmPercentages(void) {
   constexpr int MaxTexts = int(std::size(TexturePaths) + std::size(MusicPaths) + std::size(EffectPaths)) + 1;
   constexpr int Units = 32;
   if (LoadingProgress.total < 0 || LoadingProgress.total >= MaxTexts) return;
@@ -51,6 +53,8 @@ static void WarmPercentages(void) {
   }
   FontWarmTexts(SmallFont, list, count);
 }
+
+}  // namespace
 
 void BeginAssetLoads(void) {
   AsyncSetEnabled(1);
@@ -70,9 +74,11 @@ void BeginAssetLoads(void) {
   WarmHudTexts();
 }
 
+namespace {
+
 // The first failed load in the order textures, music, effects ends the
 // program with its report; a load still running is no failure.
-static void CheckFailedLoads(void) {
+void CheckFailedLoads(void) {
   for (int i = 0; i < 5; i++) {
     if (AsyncHandleState(TextureHandles[i]) == -1) FailTextureLoad();
   }
@@ -85,11 +91,13 @@ static void CheckFailedLoads(void) {
 }
 
 // A sub-image of the picture drawn centred on (x, y), then released.
-static void DrawPicturePart(int image, int srcX, int width, int height, int x, int y) {
+void DrawPicturePart(int image, int srcX, int width, int height, int x, int y) {
   int part = GfxDeriveImage(srcX, 0, width, height, image);
   GfxDrawImageScaled(x, y, 1.0f, 0.0f, part);
   DeleteHandle(part);
 }
+
+}  // namespace
 
 void UpdateLoadingScreen(void) {
   CheckFailedLoads();

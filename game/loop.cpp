@@ -24,14 +24,18 @@
 #include "game/text.h"
 #include "platform/platform.h"
 
+namespace {
+
 // data.bin must be a readable regular file in the working directory. A
 // folder or a pipe of that name counts as missing (and is not waited on).
-static int ArchiveFilePresent(void) {
+int ArchiveFilePresent(void) {
   DiskFile file;
   if (FileOpenRegular(&file, u"data.bin", FileReading) != FileOpened) return 0;
   FileCloseRegular(&file);
   return 1;
 }
+
+}  // namespace
 
 int GameStartUp(void) {
   SysSetScreenMode(1280, 720, 32, 60);
@@ -75,13 +79,15 @@ int GameStartUp(void) {
   return 0;
 }
 
-static void ApplyMusicVolume(void) {
+namespace {
+
+void ApplyMusicVolume(void) {
   SndSetVolume(MusicVolume, TitleMusic);
   SndSetVolume(MusicVolume, GameMainMusic);
 }
 
 // A and S held: one step down, then one step up, in every frame while held.
-static void UpdateMusicVolume(void) {
+void UpdateMusicVolume(void) {
   if (TitleMusic == 0 || GameMainMusic == 0) return;
   if (KeyboardState.down[KeyA] == 1) {
     if (MusicVolume > 0) MusicVolume--;
@@ -95,7 +101,7 @@ static void UpdateMusicVolume(void) {
 
 // The count runs 1..60; every 61st frame starts a new cycle with a fresh
 // base time, before that frame's scene work.
-static void UpdateFrameClock(void) {
+void UpdateFrameClock(void) {
   if (FrameClock.count == 0) FrameClock.baseMs = TimeNowMs();
   if (FrameClock.count == 60) {
     FrameClock.baseMs = TimeNowMs();
@@ -106,7 +112,7 @@ static void UpdateFrameClock(void) {
 
 // The score never passes the cap; the shown high score is the stored best
 // until the score reaches it, and the score from then on.
-static void UpdateShownHighScore(void) {
+void UpdateShownHighScore(void) {
   int64_t compared = ShownHighScore > ScoreCap ? ScoreCap : ShownHighScore;
   if (Score > ScoreCap) Score = ScoreCap;
   if (Score < compared) {
@@ -117,7 +123,7 @@ static void UpdateShownHighScore(void) {
 }
 
 // While the pinch lasts the counter runs 1..60, 0, 1, ...
-static void UpdatePinchBlink(void) {
+void UpdatePinchBlink(void) {
   if (Pinch == 0) {
     PinchBlink = 0;
   } else {
@@ -125,6 +131,8 @@ static void UpdatePinchBlink(void) {
     if (PinchBlink > 60) PinchBlink = 0;
   }
 }
+
+}  // namespace
 
 // The scene current at the start of the frame runs all of its step: one that
 // hands over in its update still draws this frame.
@@ -155,12 +163,14 @@ void GameSceneStep(void) {
   }
 }
 
+namespace {
+
 // Waits until frame `count` of the cycle is due: base + count * 1000 / 60 ms.
 // The time since the base is taken as a difference on the 31-bit clock, so
 // the clock's wrap neither stalls a frame nor drops pacing. The window's
 // messages are handled while all but the last 4 ms are slept away; a closed
 // window cuts the wait short. The rest is spun on the high-resolution count.
-static void WaitForFrameEnd(void) {
+void WaitForFrameEnd(void) {
   int32_t now = TimeNowMs();
   uint32_t elapsed = (static_cast<uint32_t>(now) - static_cast<uint32_t>(FrameClock.baseMs)) & 0x7FFFFFFFu;
   int64_t wait = static_cast<int64_t>(FrameClock.count) * 1000 / 60 - static_cast<int64_t>(elapsed);
@@ -177,6 +187,8 @@ static void WaitForFrameEnd(void) {
   while (TimeNowTicks() - start < whole) {
   }
 }
+
+}  // namespace
 
 int GameFrame(void) {
   InputReadKeyboard(KeyboardState.down);

@@ -10,14 +10,21 @@
 #include "game/state.h"
 #include "platform/platform.h"
 
-static const char16_t BackgroundImagePath[] = u"background-image/background.png";
+namespace {
+
+const char16_t BackgroundImagePath[] = u"background-image/background.png";
+
+}  // namespace
+
 // The set's tile image: twelve tiles of one cell each, side by side.
 constexpr int PartsImageWidth = 12 * CellSize;
 constexpr int PartsImageHeight = CellSize;
 
+namespace {
+
 // The start rows from the bottom: the cell in column c of the row k rows
 // above the bottom holds ((c - 1 + k) mod 4) + 1.
-static void LayStartRows(int32_t rows) {
+void LayStartRows(int32_t rows) {
   for (int32_t k = 0; k < rows; k++) {
     for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
       Board[WellBottomRow - k][column] = static_cast<int8_t>((column - WellLeftColumn + k) % 4 + 1);
@@ -26,12 +33,12 @@ static void LayStartRows(int32_t rows) {
 }
 
 // An image of the earlier game, released once the new game has its own.
-static void ReleaseImage(int image) {
+void ReleaseImage(int image) {
   if (image != 0 && image != -1) DeleteHandle(image);
 }
 
 // The set's tile image: its twelve tiles and nothing else.
-static void LoadPartsImage(void) {
+void LoadPartsImage(void) {
   int earlier = PartsImage;
   PartsImage = GfxLoadImage(AnimalCatalogue.imagePath[ChosenAnimalSet], 1);
   if (PartsImage == -1) {
@@ -50,14 +57,14 @@ static void LoadPartsImage(void) {
 
 // The title music stops; the game music loops from its start unless it is
 // already playing.
-static void SwitchMusic(void) {
+void SwitchMusic(void) {
   if (SndIsPlaying(TitleMusic) == 1) SndStop(TitleMusic);
   if (SndIsPlaying(GameMainMusic) == 0) SndPlay(GameMainMusic, PlayRepeat, 1);
 }
 
 // The optional background image replaces the mode's frame. A file that opens
 // but does not load as an image counts as absent, so the frame is drawn.
-static void ProbeBackgroundImage(void) {
+void ProbeBackgroundImage(void) {
   UseBackgroundImage = 0;
   ReleaseImage(BackgroundImage);
   BackgroundImage = 0;
@@ -67,6 +74,8 @@ static void ProbeBackgroundImage(void) {
   BackgroundImage = GfxLoadImage(BackgroundImagePath, 1);
   if (BackgroundImage != -1) UseBackgroundImage = 1;
 }
+
+}  // namespace
 
 void PrepareNewGame(void) {
   const ModeRulesRecord& rules = CurrentModeRules();

@@ -13,16 +13,18 @@ constexpr float SoftDropStep = 10.0f;
 constexpr float FallSpeedCap = 30.0f;
 constexpr int32_t MoveRepeatReload = 9;
 
-static int32_t CellRow(float y) {
+namespace {
+
+int32_t CellRow(float y) {
   return static_cast<int32_t>(y) / CellSize;
 }
-static int32_t CellColumn(float x) {
+int32_t CellColumn(float x) {
   return static_cast<int32_t>(x) / CellSize;
 }
 
 // True when the cells of an animal's row and of the row below it are both
 // empty one column to the side (step -1 or +1).
-static bool SideFree(float x, float y, int32_t step) {
+bool SideFree(float x, float y, int32_t step) {
   int32_t row = CellRow(y);
   int32_t column = CellColumn(x) + step;
   return Board[row][column] == EmptyCell && Board[row + 1][column] == EmptyCell;
@@ -30,7 +32,7 @@ static bool SideFree(float x, float y, int32_t step) {
 
 // One sideways key with its repeat counter: it acts in the first frame it is
 // found held and then every tenth frame, whether or not the pair could move.
-static void MoveSideways(int key, int32_t* repeat, int32_t step) {
+void MoveSideways(int key, int32_t* repeat, int32_t step) {
   if (KeyboardState.down[key] == 0) {
     *repeat = 0;
     return;
@@ -58,7 +60,7 @@ static void MoveSideways(int key, int32_t* repeat, int32_t step) {
 
 // Moves both animals down by step, each then clamped at the floor on its
 // own; true when either was.
-static bool DropClamped(float* y1, float* y2, float step) {
+bool DropClamped(float* y1, float* y2, float step) {
   *y1 += step;
   *y2 += step;
   bool reached = false;
@@ -74,7 +76,7 @@ static bool DropClamped(float* y1, float* y2, float step) {
 }
 
 // Where animal 2 sits for an orientation.
-static void PlaceSecond(int32_t orientation) {
+void PlaceSecond(int32_t orientation) {
   FallingPairRecord& pair = FallingPair;
   switch (orientation) {
     case Right:
@@ -99,7 +101,7 @@ static void PlaceSecond(int32_t orientation) {
 // True when the side place of an orientation is blocked: beyond the side
 // wall, or a piece in the one cell of the pivot's row there. The row below
 // is not looked at; the place above or below the pivot is never blocked.
-static bool SidePlaceBlocked(int32_t orientation) {
+bool SidePlaceBlocked(int32_t orientation) {
   const FallingPairRecord& pair = FallingPair;
   float x;
   if (orientation == Right) {
@@ -117,7 +119,7 @@ static bool SidePlaceBlocked(int32_t orientation) {
 // The fall of this frame: spouts / d + b by mode, capped at 30, or under a
 // pinch a tenth of the last speed computed without one (FallSpeed, which
 // FallPair keeps while there is no pinch).
-static float FallStep(void) {
+float FallStep(void) {
   static const float divisor[3] = {15.0f, 12.5f, 10.0f};
   static const float base[3] = {1.0f, 2.0f, 5.0f};
   if (Pinch != 0) return FallSpeed / 10.0f;
@@ -133,7 +135,7 @@ static float FallStep(void) {
 // pair), animal 2's top edge would lie in an occupied cell (the lock writes
 // over that piece), in animal 1's cell (the lock writes both into one), or
 // below the well (the lock drops it).
-static bool TurnLosesPiece(void) {
+bool TurnLosesPiece(void) {
   const FallingPairRecord& pair = FallingPair;
   float y1 = pair.y1;
   float y2 = pair.y2;
@@ -149,7 +151,7 @@ static bool TurnLosesPiece(void) {
 // blocked side goes on to the other end of the column (from Below to Above,
 // from Above to Below). A turn that would lose a piece is refused: the pair
 // keeps its orientation, animal 2 placed for it as in a frame without a key.
-static void TurnPair(void) {
+void TurnPair(void) {
   const int32_t before = FallingPair.orientation;
   int32_t turned = before;
   if (TakeKeyPress(KeyZ)) turned--;
@@ -168,6 +170,8 @@ static void TurnPair(void) {
   }
   FallingPair.orientation = turned;
 }
+
+}  // namespace
 
 void ControlPair(void) {
   MoveSideways(KeyLeft, &MoveRepeat.left, -1);

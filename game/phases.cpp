@@ -35,9 +35,11 @@ bool GameOverReached(void) {
   return Board[WellTopRow][SpawnLeftColumn] >= 1 || Board[WellTopRow][SpawnRightColumn] >= 1;
 }
 
+namespace {
+
 // The end of the game: the game music gives way to the game-over sound, the
 // game-over wait starts and the pinch is over.
-static void EndGame(void) {
+void EndGame(void) {
   if (SndIsPlaying(GameMainMusic) == 1) {
     SndStop(GameMainMusic);
     SndPlay(GameOverSound, PlayNoWait, 1);
@@ -48,14 +50,14 @@ static void EndGame(void) {
 }
 
 // The fall and the landing test by phase; true when the pair has landed.
-static bool PairHasLanded(void) {
+bool PairHasLanded(void) {
   if (PlayPhase == Falling && Countdown == 0) return FallPair() || TestLanding();
   if (PlayPhase == Falling && Countdown > 0) return TestLanding();
   return PlayPhase == Landed;
 }
 
 // Tab, and P while paused; true when the player has just quit.
-static bool PauseAndQuit(void) {
+bool PauseAndQuit(void) {
   if (PlayPhase == GameOver || Countdown != 0) return false;
   if (TakeKeyPress(KeyTab)) Paused = 1 - Paused;
   if (Paused == 1 && TakeKeyPress(KeyP)) {
@@ -70,7 +72,7 @@ static bool PauseAndQuit(void) {
 // The steps of a frame that stand still while paused and are skipped in the
 // frame in which the player quits: control, pinch, fall and lock, settling
 // and resolve, the game-over wait.
-static void RunTurn(void) {
+void RunTurn(void) {
   if (Paused == 1) return;
 
   if ((PlayPhase == Falling || PlayPhase == Landed) && Countdown == 0) ControlPair();
@@ -98,6 +100,8 @@ static void RunTurn(void) {
     }
   }
 }
+
+}  // namespace
 
 void UpdatePlay(void) {
   bool quit = PauseAndQuit();

@@ -6,11 +6,15 @@
 #include "game/text.h"
 #include "platform/platform.h"
 
-[[noreturn]] static void Report(const char16_t* text, int endLibrary) {
+namespace {
+
+[[noreturn]] void Report(const char16_t* text, int endLibrary) {
   if (text != nullptr) SysErrorBox(TextTitle, text);
   if (endLibrary) SysEnd();
   SysExit(-1);
 }
+
+}  // namespace
 
 void ShowMissingArchiveReport(void) {
   SysErrorBox(TextTitle, TextMissingArchive);

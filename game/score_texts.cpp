@@ -9,9 +9,13 @@
 #include "game/menu_draw.h"
 #include "game/state.h"
 
+namespace {
+
 // The scores whose texts were last warmed; none before the first frame.
-static ScoreTableRecord warmedScores;
-static int scoresWarmed = 0;
+ScoreTableRecord warmedScores;
+int scoresWarmed = 0;
+
+}  // namespace
 
 void WarmChangedScores(void) {
   if (scoresWarmed && memcmp(&warmedScores, &ScoreTable, sizeof ScoreTable) == 0) return;

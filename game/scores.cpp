@@ -8,31 +8,38 @@
 #include "game/state.h"
 #include "platform/platform.h"
 
+namespace {
+
 // The file the table is kept in; SaveFileKept is 0 once a tool asked for
 // none.
-static char16_t SaveFileName[4096] = u"save.dat";
-static int SaveFileKept = 1;
-static const uint8_t SaveMagic[8] = {'S', 'A', 'V', 'E', 'Z', 'B', 'G', '0'};
-static const uint16_t SaveVersion = 0x0111;
+char16_t SaveFileName[4096] = u"save.dat";
+int SaveFileKept = 1;
+const uint8_t SaveMagic[8] = {'S', 'A', 'V', 'E', 'Z', 'B', 'G', '0'};
+const uint16_t SaveVersion = 0x0111;
+
+}  // namespace
+
 constexpr int TableBytes = 960;
 constexpr int SaveBytes = 8 + 2 + TableBytes;
 
-static void PutLittle(uint8_t* out, uint64_t value, int bytes) {
+namespace {
+
+void PutLittle(uint8_t* out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-static uint64_t GetLittle(const uint8_t* in, int bytes) {
+uint64_t GetLittle(const uint8_t* in, int bytes) {
   uint64_t value = 0;
   for (int i = 0; i < bytes; i++) value |= static_cast<uint64_t>(in[i]) << (8 * i);
   return value;
 }
 
-static int32_t* TimeField(ScoreTime& time, int field) {
+int32_t* TimeField(ScoreTime& time, int field) {
   int32_t* fields[6] = {&time.year, &time.month, &time.day, &time.hour, &time.minute, &time.second};
   return fields[field];
 }
 
-static void EncodeTable(uint8_t out[TableBytes]) {
+void EncodeTable(uint8_t out[TableBytes]) {
   for (int p = 0; p < 10; p++) {
     for (int m = 0; m < 3; m++) {
       int n = 3 * p + m;
@@ -45,7 +52,7 @@ static void EncodeTable(uint8_t out[TableBytes]) {
   }
 }
 
-static void DecodeTable(const uint8_t in[TableBytes]) {
+void DecodeTable(const uint8_t in[TableBytes]) {
   for (int p = 0; p < 10; p++) {
     for (int m = 0; m < 3; m++) {
       int n = 3 * p + m;
@@ -57,6 +64,8 @@ static void DecodeTable(const uint8_t in[TableBytes]) {
     }
   }
 }
+
+}  // namespace
 
 int SetSaveFile(const char* path) {
   if (path == nullptr) {

@@ -12,13 +12,18 @@ const char16_t TextGraphicsInitFailed[] =
     u"グラフィックスデバイスが対応していないか、\n"
     u"ソフトが二重起動されている可能性があります。";
 
-static const char16_t AnimalData0[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード0";
-static const char16_t AnimalData1[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード1";
-static const char16_t AnimalData2[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード2";
-static const char16_t AnimalData3[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード3";
-static const char16_t AnimalData4[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード4";
-static const char16_t AnimalData5[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード5";
-static const char16_t AnimalData6[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード6";
+namespace {
+
+const char16_t AnimalData0[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード0";
+const char16_t AnimalData1[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード1";
+const char16_t AnimalData2[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード2";
+const char16_t AnimalData3[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード3";
+const char16_t AnimalData4[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード4";
+const char16_t AnimalData5[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード5";
+const char16_t AnimalData6[] = u"アニマルデータの読み込みに失敗しました。\nエラー コード6";
+
+}  // namespace
+
 const char16_t* const TextAnimalDataFailed[7] = {AnimalData0, AnimalData1, AnimalData2, AnimalData3,
                                                  AnimalData4, AnimalData5, AnimalData6};
 

@@ -11,7 +11,9 @@
 
 #include "tools/replay/replay.h"
 
-static const char Usage[] =
+namespace {
+
+const char Usage[] =
     "usage: zumbelo-replay [--game-dir DIR] [--save FILE] <easy|normal|hard> <script>\n"
     "\n"
     "Plays the script as a game of that mode on the recording fake, from the\n"
@@ -37,14 +39,14 @@ static const char Usage[] =
     "  45 Left+Down    # to the left wall and down\n"
     "  1 X\n";
 
-static int Refuse(const char* message) {
+int Refuse(const char* message) {
   fprintf(stderr, "zumbelo-replay: %s\n\n%s", message, Usage);
   return 2;
 }
 
 // A path named relative to the folder the tool was started in, made absolute
 // so that it still names the same file once the game directory is entered.
-static int AbsolutePath(const char* path, std::string* out) {
+int AbsolutePath(const char* path, std::string* out) {
   if (path[0] == '/') {
     *out = path;
     return 0;
@@ -54,6 +56,8 @@ static int AbsolutePath(const char* path, std::string* out) {
   *out = std::string(here) + "/" + path;
   return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* gameDir = nullptr;

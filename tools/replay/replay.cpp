@@ -19,7 +19,9 @@ int32_t ParseReplayMode(const char* name) {
   return -1;
 }
 
-static int KeyNamed(const std::string& name) {
+namespace {
+
+int KeyNamed(const std::string& name) {
   static const struct {
     const char* name;
     int key;
@@ -33,12 +35,12 @@ static int KeyNamed(const std::string& name) {
   return -1;
 }
 
-static bool IsBlank(char c) {
+bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
 // Splits a line into its blank-separated fields.
-static std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;
   size_t i = 0;
   while (i < line.size()) {
@@ -51,7 +53,7 @@ static std::vector<std::string> Fields(const std::string& line) {
 }
 
 // A frame count: decimal digits, 1 to 99,999,999.
-static bool ParseFrames(const std::string& text, int32_t* frames) {
+bool ParseFrames(const std::string& text, int32_t* frames) {
   if (text.empty() || text.size() > 8) return false;
   int32_t value = 0;
   for (char c : text) {
@@ -63,7 +65,7 @@ static bool ParseFrames(const std::string& text, int32_t* frames) {
   return true;
 }
 
-static bool ParseKeys(const std::string& text, std::vector<int>* keys) {
+bool ParseKeys(const std::string& text, std::vector<int>* keys) {
   keys->clear();
   if (text == "-") return true;
   size_t start = 0;
@@ -77,6 +79,8 @@ static bool ParseKeys(const std::string& text, std::vector<int>* keys) {
     start = end + 1;
   }
 }
+
+}  // namespace
 
 int ParseReplayScript(const std::string& text, std::vector<ReplayStep>* steps, std::string* error) {
   steps->clear();
@@ -130,9 +134,11 @@ int LoadReplayScript(const char* path, std::vector<ReplayStep>* steps, std::stri
   return 0;
 }
 
+namespace {
+
 // The state the new game does not set, as it is when the program starts, so
 // that every replay of a script plays the same game.
-static void ResetCarriedState(void) {
+void ResetCarriedState(void) {
   MoveRepeat = MoveRepeatRecord{};
   FallSpeed = 0.0f;
   Paused = 0;
@@ -148,6 +154,8 @@ static void ResetCarriedState(void) {
   PartsImage = 0;
   BackgroundImage = 0;
 }
+
+}  // namespace
 
 int RunReplay(int32_t mode, const std::vector<ReplayStep>& steps, const char* saveFile, ReplayResult* out) {
   if (SetSaveFile(saveFile) != 0) return -1;
