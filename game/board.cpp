@@ -6,6 +6,8 @@
 
 #include <math.h>
 
+#include "platform/platform.h"
+
 bool BoardIsWellCell(int32_t row, int32_t column) {
   return row >= WellTopRow && row <= WellBottomRow && column >= WellLeftColumn && column <= WellRightColumn;
 }
@@ -40,4 +42,11 @@ void EaseCells(void) {
       }
     }
   }
+}
+
+void DrawNextPairKinds(int32_t highest) {
+  do {
+    NextPair.kind1 = static_cast<int8_t>(RandUpTo(highest) + 1);
+    NextPair.kind2 = static_cast<int8_t>(RandUpTo(highest) + 1);
+  } while (NextPair.kind1 == NextPair.kind2);
 }

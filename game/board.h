@@ -1,9 +1,9 @@
 // The board's geometry and the easing of its drawn positions. The Board,
 // CellMotion and ModeRules themselves live in state.h; this module names the
 // well's bounds (in cells and in board pixels) and the pair's fixed places,
-// looks up the rules of the mode being played, puts well positions at rest,
-// and moves every well position's drawn place one easing step towards its
-// target each play frame.
+// looks up the rules of the mode being played, draws the next pair's kinds,
+// puts well positions at rest, and moves every well position's drawn place
+// one easing step towards its target each play frame.
 #pragma once
 
 #include <stdint.h>
@@ -58,3 +58,7 @@ void PutCellAtRest(int32_t row, int32_t column);
 // One easing step over the well positions with the mode's EaseRate; a
 // position within SnapDistance of its target height is snapped onto it.
 void EaseCells(void);
+
+// Draws the next pair's two kinds, each 1 + RandUpTo(highest), again until
+// they differ.
+void DrawNextPairKinds(int32_t highest);

@@ -102,10 +102,7 @@ void PrepareNewGame(void) {
 
   // The first pair; the preview shows the same kinds until the end of the
   // first countdown draws the real next pair.
-  do {
-    NextPair.kind1 = static_cast<int8_t>(RandUpTo(3) + 1);
-    NextPair.kind2 = static_cast<int8_t>(RandUpTo(3) + 1);
-  } while (NextPair.kind1 == NextPair.kind2);
+  DrawNextPairKinds(3);
   FallingPair.kind1 = NextPair.kind1;
   FallingPair.kind2 = NextPair.kind2;
 

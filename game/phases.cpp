@@ -150,18 +150,10 @@ int32_t CountSettledCells(void) {
 }
 
 void RollNextPair(void) {
-  do {
-    NextPair.kind1 = static_cast<int8_t>(RandUpTo(3) + 1);
-    NextPair.kind2 = static_cast<int8_t>(RandUpTo(3) + 1);
-  } while (NextPair.kind1 == NextPair.kind2);
+  DrawNextPairKinds(3);
   // Every third spout count the pair may hold sweepers; the draws above are
   // made all the same.
-  if (SpoutCount % 3 == 2) {
-    do {
-      NextPair.kind1 = static_cast<int8_t>(RandUpTo(7) + 1);
-      NextPair.kind2 = static_cast<int8_t>(RandUpTo(7) + 1);
-    } while (NextPair.kind1 == NextPair.kind2);
-  }
+  if (SpoutCount % 3 == 2) DrawNextPairKinds(7);
   NextPair.previewX1 = PreviewRest.x1;
   NextPair.previewX2 = PreviewRest.x2;
   NextPair.previewY1 = PreviewRest.y1;
