@@ -1,3 +1,8 @@
+# The helpers in tests/support that are more than a header, linked into
+# every test program.
+add_library(zumbelo_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/temp_folder.cpp)
+target_link_libraries(zumbelo_test_support PUBLIC GTest::gtest)
+
 # zumbelo_add_gtest(<source> <libraries...>): one test executable per test
 # source, so a broken test file never stops another area's tests from
 # building. The executable is named after the source file and runs in its
@@ -12,7 +17,7 @@ function(zumbelo_add_gtest source)
   target_compile_definitions(${name} PRIVATE
     ZUMBELO_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZUMBELO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARGN} zumbelo_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
