@@ -4,19 +4,12 @@
 #include "game/board.h"
 
 #include <gtest/gtest.h>
-#include <string.h>
 
 #include "game/state.h"
 #include "platform/fake/fake.h"
+#include "tests/support/well.h"
 
 namespace {
-
-void PutWellAtRest(void) {
-  memset(&CellMotion, 0, sizeof CellMotion);
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++) PutCellAtRest(row, column);
-  }
-}
 
 bool AtRest(int row, int column) {
   return CellMotion.drawnX[row][column] == CellMotion.targetX[row][column] &&

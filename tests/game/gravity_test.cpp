@@ -17,41 +17,13 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/sounds.h"
+#include "tests/support/well.h"
 
 namespace {
 
-using Picture = std::vector<std::string>;
-constexpr char CellChars[] = ".123456789a";
-
-void SetWell(const Picture& rows) {
-  memset(Board, 0, sizeof Board);
-  const int top = WellBottomRow + 1 - static_cast<int>(rows.size());
-  for (size_t i = 0; i < rows.size(); i++) {
-    for (int column = 0; column < 10; column++) {
-      Board[top + i][column + 1] = static_cast<int8_t>(strchr(CellChars, rows[i][column]) - CellChars);
-    }
-  }
-}
-
-Picture Well(void) {
-  Picture rows;
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    std::string line;
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++)
-      line += CellChars[Board[row][column]];
-    rows.push_back(line);
-  }
-  return rows;
-}
-
 std::string BottomRow(void) {
   return Well().back();
-}
-
-Picture Whole(const Picture& rows) {
-  Picture whole(10 - rows.size(), "..........");
-  whole.insert(whole.end(), rows.begin(), rows.end());
-  return whole;
 }
 
 // Every well position's four motion values set to a marker, so that any
@@ -74,15 +46,6 @@ int DrawsMade(uint32_t seed, uint32_t nextWord) {
     if (RandNext32() == nextWord) return draws;
   }
   return -1;
-}
-
-int LoadSound(const char* path) {
-  FILE* file = fopen(path, "wb");
-  fputs("RIFF", file);
-  fclose(file);
-  char16_t name[64] = {};
-  for (int i = 0; path[i]; i++) name[i] = static_cast<char16_t>(path[i]);
-  return SndLoad(name);
 }
 
 class Gravity : public ::testing::Test {

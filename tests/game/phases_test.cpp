@@ -19,6 +19,7 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/well.h"
 
 namespace {
 
@@ -39,13 +40,8 @@ int CountPieces() {
 
 // Empties the well and puts every position at rest.
 void ClearWell() {
-  memset(Board, 0, sizeof(Board));
-  for (int row = 2; row <= 11; row++) {
-    for (int column = 1; column <= 10; column++) {
-      CellMotion.targetX[row][column] = CellMotion.drawnX[row][column] = 64.0f * column;
-      CellMotion.targetY[row][column] = CellMotion.drawnY[row][column] = 64.0f * row;
-    }
-  }
+  SetWell({});
+  PutWellAtRest();
 }
 
 void PlacePair(float x1, float y1, int8_t kind1, int8_t kind2) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/board.h"
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
@@ -50,9 +51,8 @@ class PlayfieldTest : public ::testing::Test {
   }
   void Place(int r, int c, int kind, float dy = 0.0f) {
     Board[r][c] = static_cast<int8_t>(kind);
-    CellMotion.drawnX[r][c] = CellMotion.targetX[r][c] = 64.0f * c;
-    CellMotion.targetY[r][c] = 64.0f * r;
-    CellMotion.drawnY[r][c] = 64.0f * r + dy;
+    PutCellAtRest(r, c);
+    CellMotion.drawnY[r][c] += dy;
   }
   std::vector<FakeDrawCall> Calls(int op) {
     std::vector<FakeDrawCall> out;

@@ -16,49 +16,10 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/sounds.h"
+#include "tests/support/well.h"
 
 namespace {
-
-using Picture = std::vector<std::string>;
-constexpr char CellChars[] = ".123456789a";
-
-void SetWell(const Picture& rows) {
-  memset(Board, 0, sizeof Board);
-  const int top = WellBottomRow + 1 - static_cast<int>(rows.size());
-  for (size_t i = 0; i < rows.size(); i++) {
-    for (int column = 0; column < 10; column++) {
-      Board[top + i][column + 1] = static_cast<int8_t>(strchr(CellChars, rows[i][column]) - CellChars);
-    }
-  }
-}
-
-// The whole well, rows 2 to 11.
-Picture Well(void) {
-  Picture rows;
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    std::string line;
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++)
-      line += CellChars[Board[row][column]];
-    rows.push_back(line);
-  }
-  return rows;
-}
-
-// A bottom-aligned picture filled up to the whole well.
-Picture Whole(const Picture& rows) {
-  Picture whole(10 - rows.size(), "..........");
-  whole.insert(whole.end(), rows.begin(), rows.end());
-  return whole;
-}
-
-int LoadSound(const char* path) {
-  FILE* file = fopen(path, "wb");
-  fputs("RIFF", file);
-  fclose(file);
-  char16_t name[64] = {};
-  for (int i = 0; path[i]; i++) name[i] = static_cast<char16_t>(path[i]);
-  return SndLoad(name);
-}
 
 int CountPlays(int sound) {
   int plays = 0;

@@ -21,23 +21,10 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/well.h"
 #include "tools/scripted_player/scripted_player.h"
 
 namespace {
-
-using Picture = std::vector<std::string>;
-constexpr char CellChars[] = ".123456789a";
-
-Picture Well(void) {
-  Picture rows;
-  for (int row = WellTopRow; row <= WellBottomRow; row++) {
-    std::string line;
-    for (int column = WellLeftColumn; column <= WellRightColumn; column++)
-      line += CellChars[Board[row][column]];
-    rows.push_back(line);
-  }
-  return rows;
-}
 
 struct Outcome {
   int32_t mode;
