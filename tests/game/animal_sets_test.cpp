@@ -15,6 +15,7 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -59,11 +60,7 @@ std::string Report(int code) {
 class AnimalSetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-animals-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "animals"), 0);
     ASSERT_EQ(mkdir("Animal", 0755), 0);
     for (const char16_t* name : {u"cats", u"dogs", u"my", u"cats,ネコ", u"ca"}) MakeFolder(name);
     FakeReset();
@@ -75,12 +72,8 @@ class AnimalSetsTest : public ::testing::Test {
   void TearDown() override {
     FakeReset();
     SysSetFileLayer(nullptr, nullptr);
-    ASSERT_EQ(chdir(home_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
   }
-  char home_[4096];
-  std::string dir_;
+  TempFolder folder_;  // worked in, and removed after each case
 };
 
 TEST_F(AnimalSetsTest, AcceptedListsGiveTheirSets) {

@@ -19,6 +19,7 @@
 #include "game/text.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -67,11 +68,7 @@ class LoadingTest : public ::testing::Test {
     // folder of its own: the background loader's threads would not survive
     // a fork.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-loading-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "loading"), 0);
     for (const char* folder : {"data", "data/texture", "data/bgm", "data/se"})
       ASSERT_EQ(mkdir(folder, 0755), 0);
     for (const char* path : ImageFiles) ASSERT_EQ(FakeWritePng(path, 240, 120, 0x808080FF), 0);
@@ -107,12 +104,8 @@ class LoadingTest : public ::testing::Test {
   void TearDown() override {
     FakeReset();
     SysSetFileLayer(nullptr, nullptr);
-    ASSERT_EQ(chdir(home_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
   }
-  char home_[4096];
-  std::string dir_;
+  TempFolder folder_;  // worked in, and removed after each case
 };
 
 TEST_F(LoadingTest, BootIssuesEveryLoadInTheBackgroundInOrder) {

@@ -21,6 +21,8 @@
 #include "game/text.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,29 +46,12 @@ void ResetLoopState() {
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-loop-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "loop"), 0);
     ResetLoopState();
   }
-  void TearDown() override {
-    FakeReset();
-    ASSERT_EQ(chdir(home_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  char home_[4096];
-  std::string dir_;
+  void TearDown() override { FakeReset(); }
+  TempFolder folder_;  // worked in, and removed after each case
 };
-
-void WriteFile(const char* path, const std::string& bytes) {
-  FILE* file = fopen(path, "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-}
 
 // What start-up needs in the working folder: data.bin (its content is not
 // looked at here) and the two loading-screen images.

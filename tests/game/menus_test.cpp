@@ -3,16 +3,15 @@
 #include "game/menus.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -28,27 +27,16 @@ class MenusTest : public ::testing::Test {
     ChosenAnimalSet = 0;
     CurrentGameMode = Easy;
     // Sound handles over small files, so their plays are recorded.
-    char dir[] = "/tmp/zumbelo-menus-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_EQ(MakeTempFolder(&folder_, "menus"), 0);
     int* handles[] = {&TitleMusic, &Select1Sound, &Select2Sound};
     for (int i = 0; i < 3; i++) {
-      std::string path = std::string(dir) + "/s" + std::to_string(i) + ".wav";
-      FILE* f = fopen(path.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      fputs("RIFF-sound", f);
-      fclose(f);
+      std::string path = folder_.path + "/s" + std::to_string(i) + ".wav";
+      ASSERT_NO_FATAL_FAILURE(WriteFile(path, "RIFF-sound"));
       std::u16string wide(path.begin(), path.end());
       *handles[i] = SndLoad(wide.c_str());
       ASSERT_GT(*handles[i], 0);
     }
     AnimalCatalogue.count = 3;
-  }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    std::error_code error;
-    std::filesystem::remove_all(dir_, error);
-    EXPECT_FALSE(error) << dir_ << ": " << error.message();
   }
   // One frame of the menus with these keys held (pressed when they were up
   // in the frame before).
@@ -66,7 +54,7 @@ class MenusTest : public ::testing::Test {
     return n;
   }
 
-  std::string dir_;
+  TempFolder folder_;  // holds the sounds' files; removed after each case
 };
 
 TEST_F(MenusTest, EnterAndDownOnTheTitleEndOnTheSecondMainMenuItem) {

@@ -15,17 +15,14 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class NavigationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-navigation-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "navigation"), 0);
     FakeReset();
     // Two animal sets, the second with its own tiles.
     ASSERT_EQ(mkdir("Animal", 0755), 0);
@@ -52,12 +49,7 @@ class NavigationTest : public ::testing::Test {
     GameMainMusic = Load("game.mp3");
     for (int& effect : EffectHandles) effect = Load("effect.mp3");
   }
-  void TearDown() override {
-    FakeReset();
-    ASSERT_EQ(chdir(home_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
+  void TearDown() override { FakeReset(); }
   int Load(const char* name) {
     FILE* file = fopen(name, "wb");
     fputs("sound", file);
@@ -81,8 +73,7 @@ class NavigationTest : public ::testing::Test {
   }
   bool Playing(int sound) { return SndIsPlaying(sound) == 1; }
 
-  char home_[4096];
-  std::string dir_;
+  TempFolder folder_;  // worked in, and removed after each case
 };
 
 TEST_F(NavigationTest, ThroughEveryMenuIntoAGameAndBackToTheTitle) {

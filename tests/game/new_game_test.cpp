@@ -14,24 +14,15 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-void WriteFile(const char* path, const std::string& bytes) {
-  FILE* file = fopen(path, "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-}
 
 class NewGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-new-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "new-game"), 0);
     FakeReset();
     ASSERT_EQ(FakeWritePng("Parts.png", 768, 64, 0x808080FF), 0);
     memset(&AnimalCatalogue, 0, sizeof(AnimalCatalogue));
@@ -44,12 +35,8 @@ class NewGameTest : public ::testing::Test {
   void TearDown() override {
     FakeReset();
     TitleMusic = GameMainMusic = 0;
-    ASSERT_EQ(chdir(home_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
   }
-  char home_[4096];
-  std::string dir_;
+  TempFolder folder_;  // worked in, and removed after each case
 };
 
 TEST_F(NewGameTest, PreparesTheModesWellFirstPairAndCounters) {

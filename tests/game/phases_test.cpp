@@ -19,16 +19,11 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/well.h"
 
 namespace {
-
-void WriteFile(const char* path, const std::string& bytes) {
-  FILE* file = fopen(path, "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-}
 
 int CountPieces() {
   int pieces = 0;
@@ -53,11 +48,7 @@ void PlacePair(float x1, float y1, int8_t kind1, int8_t kind2) {
 class PhasesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-phases-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "phases"), 0);
     FakeReset();
     PartsImage = BackgroundImage = 0;
     ASSERT_EQ(FakeWritePng("Parts.png", 768, 64, 0x808080FF), 0);
@@ -79,9 +70,6 @@ class PhasesTest : public ::testing::Test {
   void TearDown() override {
     FakeReset();
     TitleMusic = GameMainMusic = GameOverSound = 0;
-    ASSERT_EQ(chdir(home_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
   }
 
   // The menus' switch point: the new game, the play scene, the fade-out at
@@ -111,8 +99,7 @@ class PhasesTest : public ::testing::Test {
     return -1;
   }
 
-  char home_[4096];
-  std::string dir_;
+  TempFolder folder_;  // worked in, and removed after each case
   int frames_ = 0;
 };
 

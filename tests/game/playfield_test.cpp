@@ -3,16 +3,14 @@
 #include "game/playfield.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "game/board.h"
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,10 +23,8 @@ class PlayfieldTest : public ::testing::Test {
     BoardOffsetX = -32;
     BoardOffsetY = -88;
     // A real tile image, so the glow can be derived from it.
-    char dir[] = "/tmp/zumbelo-playfield-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    std::string path = std::string(dir) + "/Parts.png";
+    ASSERT_EQ(MakeTempFolder(&folder_, "playfield"), 0);
+    std::string path = folder_.path + "/Parts.png";
     ASSERT_EQ(FakeWritePng(path.c_str(), 768, 64, 0x808080ffu), 0);
     std::u16string wide(path.begin(), path.end());
     PartsImage = GfxLoadImage(wide.c_str(), 1);
@@ -43,12 +39,6 @@ class PlayfieldTest : public ::testing::Test {
     PlayPhase = Settling;
     Countdown = 0;
   }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    std::error_code error;
-    std::filesystem::remove_all(dir_, error);
-    EXPECT_FALSE(error) << dir_ << ": " << error.message();
-  }
   void Place(int r, int c, int kind, float dy = 0.0f) {
     Board[r][c] = static_cast<int8_t>(kind);
     PutCellAtRest(r, c);
@@ -61,7 +51,7 @@ class PlayfieldTest : public ::testing::Test {
     return out;
   }
 
-  std::string dir_;
+  TempFolder folder_;  // holds the tile image; removed after each case
 };
 
 TEST_F(PlayfieldTest, FrameOfEachModeOverWhiteFillThenPiecesColumnByColumn) {

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 // The build folder from the environment, else from where this test lives
@@ -87,14 +89,12 @@ TEST(ProgramTest, ReportsWhatKeepsItFromStartingAndExitsWith255) {
       {"no display, the offscreen driver", true, "offscreen", noGraphics},
   };
   for (const Case& c : cases) {
-    char pattern[] = "/tmp/zumbelo-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string folder = pattern;
-    if (c.archive) close(open((folder + "/data.bin").c_str(), O_WRONLY | O_CREAT, 0644));
-    Outcome outcome = RunProgram(program, folder, c.videoDriver);
+    TempFolder folder;  // the program's working folder, removed after the case
+    ASSERT_EQ(MakeTempFolder(&folder, "program"), 0);
+    if (c.archive) close(open((folder.path + "/data.bin").c_str(), O_WRONLY | O_CREAT, 0644));
+    Outcome outcome = RunProgram(program, folder.path, c.videoDriver);
     EXPECT_EQ(outcome.status, 255) << c.what;
     EXPECT_NE(outcome.errors.find(c.report), std::string::npos) << c.what << ": " << outcome.errors;
-    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
   }
 }
 

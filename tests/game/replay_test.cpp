@@ -21,6 +21,8 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -29,13 +31,6 @@ std::string ReadText(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-void WriteFile(const char* path, const std::string& bytes) {
-  FILE* file = fopen(path, "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
 }
 
 // The source tree from the environment, else from this file's own path.
@@ -82,11 +77,8 @@ int CountPieces(const ReplayResult& result) {
 class ReplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-replay-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    game_ = dir_ + "/game";
+    ASSERT_EQ(EnterTempFolder(&folder_, "replay"), 0);
+    game_ = folder_.path + "/game";
     ASSERT_EQ(mkdir(game_.c_str(), 0755), 0);
     ASSERT_EQ(chdir(game_.c_str()), 0);
     ASSERT_EQ(mkdir("Animal", 0755), 0);
@@ -97,14 +89,8 @@ class ReplayTest : public ::testing::Test {
     WriteFile("Animal/list.txt", list);
     ASSERT_EQ(FakeWritePng("Animal/zoo/Parts.png", 768, 64, 0x808080FF), 0);
   }
-  void TearDown() override {
-    FakeReset();
-    ASSERT_EQ(chdir(home_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  char home_[4096];
-  std::string dir_;
+  void TearDown() override { FakeReset(); }
+  TempFolder folder_;  // holds the game folder; removed after each case
   std::string game_;
 };
 
@@ -265,7 +251,7 @@ TEST_F(ReplayTest, ToolRefusesAWrongCallWithStatusTwo) {
 TEST_F(ReplayTest, ToolWritesNoFileButTheSaveFileItIsGiven) {
   std::string tool = ToolPath();
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
-  std::string caller = dir_ + "/caller";
+  std::string caller = folder_.path + "/caller";
   ASSERT_EQ(mkdir(caller.c_str(), 0755), 0);
   std::string script = ReplayDir() + "easy.txt";
   std::string expected = ReadText(ReplayDir() + "easy.out");
@@ -289,12 +275,12 @@ TEST_F(ReplayTest, ToolWritesNoFileButTheSaveFileItIsGiven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string command = "cd '" + c.folder + "' && '" + tool + "' " + c.arguments + " > '" + dir_ +
-                          "/out.txt' 2> '" + dir_ + "/err.txt'";
+    std::string command = "cd '" + c.folder + "' && '" + tool + "' " + c.arguments + " > '" + folder_.path +
+                          "/out.txt' 2> '" + folder_.path + "/err.txt'";
     int status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadText(dir_ + "/err.txt");
-    EXPECT_EQ(ReadText(dir_ + "/out.txt"), expected);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadText(folder_.path + "/err.txt");
+    EXPECT_EQ(ReadText(folder_.path + "/out.txt"), expected);
 
     std::map<std::string, std::string> want = game;
     std::map<std::string, std::string> wantCaller;

@@ -23,7 +23,9 @@
 #include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
 #include "tests/support/folder_names.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -65,13 +67,6 @@ std::string ReadFile(const char* path) {
   while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) out.append(buffer, n);
   fclose(file);
   return out;
-}
-
-void WriteFile(const char* path, const std::string& bytes) {
-  FILE* file = fopen(path, "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
 }
 
 bool SameTable(const ScoreTableRecord& a, const ScoreTableRecord& b) {
@@ -149,11 +144,7 @@ const char WriteFailed[] = "セーブデータの書き込みに失敗しまし�
 class ScoresTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof(home_)), nullptr);
-    char pattern[] = "/tmp/zumbelo-scores-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "scores"), 0);
     FakeReset();
     SysSetFileLayer(nullptr, NoteLibraryEnd);
     ASSERT_EQ(SysStart(), 0);
@@ -164,13 +155,8 @@ class ScoresTest : public ::testing::Test {
   void TearDown() override {
     FakeReset();
     SysSetFileLayer(nullptr, nullptr);
-    ASSERT_EQ(chdir(home_), 0);
-    chmod(dir_.c_str(), 0755);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
   }
-  char home_[4096];
-  std::string dir_;
+  TempFolder folder_;  // worked in, and removed after each case
 };
 
 TEST_F(ScoresTest, AMissingFileIsCreatedWithAnEmptyTable) {

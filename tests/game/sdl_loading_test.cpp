@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"
 #include "tests/platform/sdl_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -55,11 +55,7 @@ bool PendingBecomes(int count) {
 class SdlLoading : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-    char pattern[] = "/tmp/zumbelo-sdl-loading-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(EnterTempFolder(&folder_, "sdl-loading"), 0);
     for (const char* folder : {"data", "data/texture", "data/bgm", "data/se"})
       ASSERT_EQ(mkdir(folder, 0755), 0);
     std::vector<Rgba> pixels(240 * 120, Rgba{128, 128, 128, 255});
@@ -100,11 +96,8 @@ class SdlLoading : public ::testing::Test {
     SetGate(true, 0);
     FileSetAccessTable(&throughTable);
     SysEnd();
-    ASSERT_EQ(chdir(home_), 0);
-    std::filesystem::remove_all(dir_);
   }
-  char home_[4096];
-  std::string dir_;
+  TempFolder folder_;  // worked in, and removed after each case
 };
 
 TEST_F(SdlLoading, TheBarCountsTheTwelveAssetLoadsInTwelfths) {
