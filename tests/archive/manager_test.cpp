@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "routing_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -317,9 +318,9 @@ TEST_F(Router, OnlyTheGamesOwnFolderIsTrustedWhoeverOwnsIt) {
   // Root's archive serves another user too, in a folder that user can reach
   // (the build's own may lie below a private one).
   if (!root) return;
-  char pattern[] = "/tmp/zumbelo-rootarchive-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string shared = pattern;
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "rootarchive"), 0);
+  const std::string shared = folder.path;
   ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
   routing::WriteArchive(shared + "/outer.bin", {{u"inner/a.txt", fixture::Text(64, 34)}});
   ASSERT_EQ(chmod((shared + "/outer.bin").c_str(), 0644), 0);
@@ -332,7 +333,6 @@ TEST_F(Router, OnlyTheGamesOwnFolderIsTrustedWhoeverOwnsIt) {
         exit(SlotPath(slot) == shared + "/outer.bin" && std::string(name) == "INNER/A.TXT" ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
-  std::filesystem::remove_all(shared);
 }
 
 // A stranger's damaged archive above the game's folder is passed over as if

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"
 #include "tests/platform/sdl_test_support.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -64,7 +65,7 @@ class SdlLoading : public ::testing::Test {
     for (const char* path :
          {"data/bgm/title.mp3", "data/bgm/gamemain.mp3", "data/se/select1.mp3", "data/se/select2.mp3",
           "data/se/get.mp3", "data/se/spout.wav", "data/se/gameover.mp3"})
-      WriteBytes(path, MakeWav(22050, 0.05, 440));
+      WriteFile(path, MakeWav(22050, 0.05, 440));
 
     std::u16string caption = Wide("zumbelo-loading-test-" + std::to_string(getpid()));
     SysSetWindowCaption(caption.c_str());

@@ -23,6 +23,7 @@
 #include "platform/file_access.h"
 #include "platform/platform.h"
 #include "tests/support/folder_names.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -135,9 +136,9 @@ void Make(const std::string& path, Kind kind, const std::string& elsewhere) {
 // things that only look like them: after the next write only the former
 // are gone.
 TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
-  char pattern[] = "/tmp/zumbelo-replace-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern, dir = root + "/folder/", victim = root + "/victim";
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "replace"), 0);
+  const std::string root = folder.path, dir = root + "/folder/", victim = root + "/victim";
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
   Put(victim, "victim");
   Put(dir + "data.bin", "old");
@@ -216,7 +217,6 @@ TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
   EXPECT_TRUE(Exists(running)) << "a write in progress keeps its file";
   EXPECT_TRUE(Exists(victim));
   EXPECT_TRUE(Exists(dir + ".zumbelo-FolderAa.tmp/inside"));
-  ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/core/internal.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,18 +31,13 @@ std::u16string Wide(const std::string& narrow) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zumbelo-core-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    previous = fs::current_path();
-    fs::current_path(dir);
+    ASSERT_EQ(EnterTempFolder(&folder, "core"), 0);
+    dir = folder.path;
     FileSetAccessTable(nullptr);
   }
   void TearDown() override {
     HandleDeleteAll(HandleKindFile);
     FileSetAccessTable(nullptr);
-    fs::current_path(previous);
-    fs::remove_all(dir);
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
@@ -52,8 +48,8 @@ class FilesTest : public ::testing::Test {
     for (char16_t unit : text) bytes += char(unit & 0xFF), bytes += char(unit >> 8);
     return bytes;
   }
+  TempFolder folder;  // worked in, and removed after each case
   std::string dir;
-  fs::path previous;
 };
 
 TEST_F(FilesTest, PlainFilesReadWholeItemsAndClampSeeks) {

@@ -12,13 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"
 #include "tests/platform/sdl_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -53,9 +54,8 @@ uint32_t Pixel(int x, int y) {
 class SdlGfx : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "sdl_gfx_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = std::filesystem::absolute(pattern).string();
+    ASSERT_EQ(MakeTempFolder(&folder, "sdl-gfx"), 0);
+    dir = folder.path;
     // Test cases run as parallel processes: each has its own caption, so
     // the single-instance lock never refuses one of them.
     std::u16string caption = Wide("zumbelo-gfx-test-" + std::to_string(getpid()));
@@ -80,13 +80,13 @@ class SdlGfx : public ::testing::Test {
     GfxDeleteAllImages();
     FontDeleteAll();
     SysEnd();
-    std::filesystem::remove_all(dir);
   }
   int Load(const std::string& path) { return GfxLoadImage(Wide(path).c_str(), 1); }
   void Blue() {
     GfxSetBlend(BlendNone, 0);
     GfxFillRect(0, 0, 1280, 720, GfxColor(0, 0, 200));
   }
+  TempFolder folder;  // the test's files, removed after each case
   std::string dir, pngPath;
 };
 
@@ -334,7 +334,7 @@ TEST_F(SdlGfx, DamagedMissingAndEmptyImagesFail) {
       {"text.png", "this is not an image at all"},
       {"signature.png", good.substr(0, 8)},
   };
-  for (auto& c : cases) WriteBytes(dir + "/" + c.name, c.bytes);
+  for (auto& c : cases) WriteFile(dir + "/" + c.name, c.bytes);
   for (auto& c : cases) EXPECT_EQ(Load(dir + "/" + c.name), -1) << c.name;
   EXPECT_EQ(Load(dir + "/missing.png"), -1);
   EXPECT_EQ(Load(dir), -1);  // a folder
@@ -356,7 +356,7 @@ TEST_F(SdlGfx, BackgroundLoadsAllCompleteAndACorruptOneFails) {
     WritePng(paths.back(), size, size, pixels);
   }
   std::string good = ReadBytes(pngPath);
-  WriteBytes(dir + "/broken.png", good.substr(0, good.size() - 20));
+  WriteFile(dir + "/broken.png", good.substr(0, good.size() - 20));
   AsyncSetEnabled(1);
   std::vector<int> handles;
   for (auto& path : paths) handles.push_back(Load(path));

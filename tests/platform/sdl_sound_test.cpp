@@ -17,28 +17,28 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"
 #include "tests/platform/sdl_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class SdlSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "sdl_sound_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = std::filesystem::absolute(pattern).string();
+    ASSERT_EQ(MakeTempFolder(&folder, "sdl-sound"), 0);
+    dir = folder.path;
     std::u16string caption = Wide("zumbelo-sound-test-" + std::to_string(getpid()));
     SysSetWindowCaption(caption.c_str());
     ASSERT_EQ(SysStart(), 0) << SDL_GetError();
     shortWav = dir + "/short.wav";
     longWav = dir + "/long.wav";
-    WriteBytes(shortWav, MakeWav(22050, 0.15, 440));
-    WriteBytes(longWav, MakeWav(44100, 1.5, 220));
+    WriteFile(shortWav, MakeWav(22050, 0.15, 440));
+    WriteFile(longWav, MakeWav(44100, 1.5, 220));
   }
   void TearDown() override {
     AsyncSetEnabled(0);
     SndDeleteAll();
     SysEnd();
-    std::filesystem::remove_all(dir);
   }
   int Load(const std::string& path) { return SndLoad(Wide(path).c_str()); }
   // Makes an MP3 with the command-line encoder; "" when there is none.
@@ -54,6 +54,7 @@ class SdlSound : public ::testing::Test {
     while (SndIsPlaying(sound) == 1 && TimeNowMs() - start < ms) SysSleep(5);
     return SndIsPlaying(sound);
   }
+  TempFolder folder;  // the test's files, removed after each case
   std::string dir, shortWav, longWav;
 };
 
@@ -119,10 +120,10 @@ TEST_F(SdlSound, ManySoundsLoadInTheBackground) {
   std::vector<std::string> paths;
   for (int i = 0; i < 24; i++) {
     paths.push_back(dir + "/effect" + std::to_string(i) + ".wav");
-    WriteBytes(paths.back(), wav);
+    WriteFile(paths.back(), wav);
   }
   if (!mp3.empty()) paths.push_back(mp3);
-  WriteBytes(dir + "/broken.wav", wav.substr(0, 30));
+  WriteFile(dir + "/broken.wav", wav.substr(0, 30));
   AsyncSetEnabled(1);
   std::vector<int> handles;
   for (auto& path : paths) handles.push_back(Load(path));
@@ -159,7 +160,7 @@ TEST_F(SdlSound, DamagedEmptyAndMissingSoundsFail) {
       {"text.mp3", "this is plainly not a sound file"},
       {"zeros.mp3", std::string(4096, '\0')},
   };
-  for (auto& c : cases) WriteBytes(dir + "/" + c.name, c.bytes);
+  for (auto& c : cases) WriteFile(dir + "/" + c.name, c.bytes);
   for (auto& c : cases) EXPECT_EQ(Load(dir + "/" + c.name), -1) << c.name;
   EXPECT_EQ(Load(dir + "/missing.wav"), -1);
   EXPECT_EQ(Load(dir), -1);

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"
 #include "tests/platform/sdl_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -222,9 +223,9 @@ TEST(SdlSys, TheLockFileGoesToTheFirstPlaceThatIsTheUsersOwn) {
       {"another user's temporary folder", missing, anotherUsers, Nowhere, true},
       {"a link in the lock file's place in the temporary folder", missing, fileLink, Nowhere, false},
   };
-  char pattern[] = "/tmp/zumbelo-lockplace-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern, runtime = dir + "/run", temp = dir + "/tmp",
+  TempFolder places;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&places, "lockplace"), 0);
+  const std::string dir = places.path, runtime = dir + "/run", temp = dir + "/tmp",
                     elsewhere = dir + "/elsewhere";
   for (const Case& c : cases) {
     if (c.needsRoot && geteuid() != 0) continue;
@@ -251,7 +252,6 @@ TEST(SdlSys, TheLockFileGoesToTheFirstPlaceThatIsTheUsersOwn) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.what;
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The tests' folder for the lock (the program's own variable) gets the same
@@ -260,9 +260,9 @@ TEST(SdlSys, TheLockFileGoesToTheFirstPlaceThatIsTheUsersOwn) {
 // starting) and leaves nothing in that folder.
 TEST(SdlSys, ALockFolderThatIsNotTheUsersOwnIsPassedOver) {
   std::u16string caption = UniqueCaption("lockfolder");
-  char pattern[] = "/tmp/zumbelo-lockfolder-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern, own = dir + "/locks", elsewhere = dir + "/elsewhere";
+  TempFolder places;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&places, "lockfolder"), 0);
+  const std::string dir = places.path, own = dir + "/locks", elsewhere = dir + "/elsewhere";
   const char* before = getenv("ZUMBELO_LOCK_DIR");
   ASSERT_NE(before, nullptr);
   const std::string saved = before;
@@ -312,7 +312,6 @@ TEST(SdlSys, ALockFolderThatIsNotTheUsersOwnIsPassedOver) {
     }
   }
   setenv("ZUMBELO_LOCK_DIR", saved.c_str(), 1);
-  std::filesystem::remove_all(dir);
 }
 
 class SdlWindow : public ::testing::Test {

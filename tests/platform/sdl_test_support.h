@@ -11,9 +11,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 inline std::u16string Wide(const std::string& text) {
   return std::u16string(text.begin(), text.end());
@@ -37,13 +38,6 @@ inline void WritePng(const std::string& path, int width, int height, const std::
     png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.data() + size_t(y) * width));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  fclose(file);
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), file);
   fclose(file);
 }
 
@@ -82,15 +76,9 @@ inline std::string MakeWav(int rate, double seconds, double frequency) {
 class LockFolder : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/zumbelo-locks-XXXXXX";
-    if (mkdtemp(pattern)) {
-      folder = pattern;
-      setenv("ZUMBELO_LOCK_DIR", folder.c_str(), 1);
-    }
+    if (MakeTempFolder(&folder, "locks") == 0) setenv("ZUMBELO_LOCK_DIR", folder.path.c_str(), 1);
   }
-  void TearDown() override {
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-  std::string folder;
+  void TearDown() override { RemoveTempFolder(&folder); }
+  TempFolder folder;
 };
 inline ::testing::Environment* const lockFolder = ::testing::AddGlobalTestEnvironment(new LockFolder);
