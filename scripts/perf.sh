@@ -194,7 +194,7 @@ cp -a "$stage/." "$work/replay/"
 rm -f "$work/replay/save.dat"
 if [ -x /usr/bin/time ]; then
   (cd "$work/replay" && timeout 60 /usr/bin/time -v -o "$work/memory-replay.txt" \
-    "$build/tools/replay/zumbelo-replay" normal "$root/tests/game/replays/normal.txt" >/dev/null 2>&1)
+    "$build/tools/replay/zumbelo-replay" normal "$root/tests/tools/replay/replays/normal.txt" >/dev/null 2>&1)
 fi
 
 # --- the report ----------------------------------------------------------------
@@ -449,7 +449,7 @@ mkdir -p "$(dirname "$report")"
   echo "Maximum resident set size (\`/usr/bin/time -v\`, else the process's VmHWM): the real program"
   echo "from start-up through the title and a game of Hard with Down held for 20 s (long enough to"
   echo "play it to its end and reach the ranking) to Escape, and"
-  echo "the replay tool playing tests/game/replays/normal.txt on the recording layer."
+  echo "the replay tool playing tests/tools/replay/replays/normal.txt on the recording layer."
   echo
   echo "| Run | Peak RSS |"
   echo "|---|---|"

@@ -37,8 +37,8 @@ std::string ReadText(const std::string& path) {
 std::string ReplayDir() {
   const char* source = getenv("ZUMBELO_SOURCE_DIR");
   std::string file = __FILE__;
-  std::string root = source != nullptr ? source : file.substr(0, file.rfind("/tests/game/"));
-  return root + "/tests/game/replays/";
+  std::string root = source != nullptr ? source : file.substr(0, file.rfind("/tests/tools/replay/"));
+  return root + "/tests/tools/replay/replays/";
 }
 
 // The replay tool of this build. The test fails, not skips, without it:

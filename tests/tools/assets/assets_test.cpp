@@ -103,7 +103,7 @@ class AssetsTest : public ::testing::Test {
   // under a lock that test processes running side by side share.
   static void SetUpTestSuite() {
     const char* bin = getenv("ZUMBELO_BINARY_DIR");
-    std::string tool = std::string(bin ? bin : "../..") + "/tools/assets/zumbelo-assets";
+    std::string tool = std::string(bin ? bin : "../../..") + "/tools/assets/zumbelo-assets";
     struct stat st;
     if (stat(tool.c_str(), &st) != 0) return;
     char cwd[4096];

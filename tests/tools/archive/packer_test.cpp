@@ -18,11 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using readback::Bytes;
 
-// The build folder: from the environment, else two levels above the test's
-// working directory (its build folder's tests/archive).
+// The build folder: from the environment, else three levels above the
+// test's working directory (its build folder's tests/tools/archive).
 std::string BinaryDir() {
   const char* dir = getenv("ZUMBELO_BINARY_DIR");
-  return dir != nullptr ? dir : "../..";
+  return dir != nullptr ? dir : "../../..";
 }
 
 // The game's key string as the build configured it.

@@ -23,7 +23,7 @@
 #include <functional>
 #include <string>
 
-#include "archive_fixture.h"
+#include "tests/archive/archive_fixture.h"
 #include "tests/support/sanitizers.h"
 
 namespace {
@@ -33,7 +33,7 @@ using fixture::Bytes;
 
 std::string BinaryDir() {
   const char* dir = getenv("ZUMBELO_BINARY_DIR");
-  return dir != nullptr ? dir : "../..";
+  return dir != nullptr ? dir : "../../..";
 }
 
 // Runs the tool with the arguments, which may end in a redirection of its
