@@ -25,6 +25,7 @@
 
 #include "tests/archive/archive_fixture.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -107,19 +108,14 @@ class ListExtract : public ::testing::Test {
  protected:
   void SetUp() override {
     CharInitCodes();
-    // A folder of a name no one could have made ahead, in a temporary
-    // folder other users share.
-    std::string pattern = (fs::temp_directory_path() / "list_extract_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    fs::create_directories(root);
+    ASSERT_EQ(MakeTempFolder(&folder, "list-extract"), 0);
+    root = folder.path;
     files = fixture::StandardFiles();
     archive = (root / "data.bin").string();
     Bytes image = fixture::Build(files, "tool key");
     std::ofstream(archive, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
   }
-  void TearDown() override { fs::remove_all(root); }
-
+  TempFolder folder;  // removed after each case
   fs::path root;
   std::string archive;
   std::vector<fixture::File> files;

@@ -12,6 +12,7 @@
 
 #include "tests/archive/read_back.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -60,11 +61,8 @@ Bytes Load(const fs::path& path) {
 class Packer : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A folder of a name no one could have made ahead, in a temporary
-    // folder other users share.
-    std::string pattern = (fs::temp_directory_path() / "packer_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    ASSERT_EQ(MakeTempFolder(&folder, "packer"), 0);
+    root = folder.path;
     std::string text;
     for (int i = 0; i < 400; i++) text += "falling pair " + std::to_string(i % 17) + "\n";
     Put(root / "data/se/spout.wav", text);
@@ -73,8 +71,6 @@ class Packer : public ::testing::Test {
     Put(root / "data/empty.dat", "");
     fs::create_directories(root / "data/nothing");
   }
-  void TearDown() override { fs::remove_all(root); }
-
   void ExpectContents(const fs::path& archive, const std::string& key) {
     readback::Archive a;
     a.image = Load(archive);
@@ -87,6 +83,7 @@ class Packer : public ::testing::Test {
     EXPECT_NE(std::find(a.dirs.begin(), a.dirs.end(), "nothing"), a.dirs.end());
   }
 
+  TempFolder folder;  // removed after each case
   fs::path root;
 };
 
