@@ -26,40 +26,17 @@
 #include "tests/archive/archive_fixture.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/archive/archive_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fixture::Bytes;
 
-std::string BinaryDir() {
-  const char* dir = getenv("ZUMBELO_BINARY_DIR");
-  return dir != nullptr ? dir : "../../..";
-}
-
-// Runs the tool with the arguments, which may end in a redirection of its
-// output; a shell prefix (such as a ulimit) may go before it. The output
-// holds what it wrote to standard error and, unless redirected, standard
-// output.
-int RunTool(const std::string& arguments, std::string* output, const std::string& prefix = "") {
-  std::string command = prefix + BinaryDir() + "/tools/archive/zumbelo-archive 2>&1 " + arguments;
-  FILE* p = popen(command.c_str(), "r");
-  char buffer[512];
-  output->clear();
-  while (fgets(buffer, sizeof(buffer), p) != nullptr) *output += buffer;
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Before the tool when the tests run as root, who reads and writes past
 // permission bits: it then runs as nobody.
 std::string AsPlayer() {
   return geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
-}
-
-Bytes Load(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 void Put(const fs::path& path, const Bytes& image) {

@@ -13,18 +13,12 @@
 #include "tests/archive/read_back.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/archive/archive_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using readback::Bytes;
-
-// The build folder: from the environment, else three levels above the
-// test's working directory (its build folder's tests/tools/archive).
-std::string BinaryDir() {
-  const char* dir = getenv("ZUMBELO_BINARY_DIR");
-  return dir != nullptr ? dir : "../../..";
-}
 
 // The game's key string as the build configured it.
 std::string ConfiguredKey() {
@@ -36,26 +30,9 @@ std::string ConfiguredKey() {
   return "";
 }
 
-// Runs the packer with the arguments; a shell prefix (a umask, a ulimit) may
-// go before it.
-int RunPacker(const std::string& arguments, std::string* output, const std::string& prefix = "") {
-  std::string command = prefix + BinaryDir() + "/tools/archive/zumbelo-archive " + arguments + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  char buffer[512];
-  output->clear();
-  while (fgets(buffer, sizeof(buffer), p) != nullptr) *output += buffer;
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void Put(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-Bytes Load(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 class Packer : public ::testing::Test {
@@ -90,24 +67,23 @@ class Packer : public ::testing::Test {
 TEST_F(Packer, PacksTheFolderUnderTheGamesKeyOrTheOneGiven) {
   std::string out;
   fs::path archive = root / "data.bin";
-  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 0) << out;
+  ASSERT_EQ(RunTool("pack " + (root / "data").string() + " " + archive.string(), &out), 0) << out;
   ASSERT_FALSE(ConfiguredKey().empty());
   ExpectContents(archive, ConfiguredKey());
 
-  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string() + " --key abc", &out), 0)
+  ASSERT_EQ(RunTool("pack " + (root / "data").string() + " " + archive.string() + " --key abc", &out), 0)
       << out;
   ExpectContents(archive, "abc");
   // The key is converted to code page 932, as the game's setting is.
-  ASSERT_EQ(RunPacker("pack --key \xe9\x8d\xb5X " + (root / "data").string() + " " + archive.string(), &out),
-            0)
+  ASSERT_EQ(RunTool("pack --key \xe9\x8d\xb5X " + (root / "data").string() + " " + archive.string(), &out), 0)
       << out;
   ExpectContents(archive,
                  "\x8c\xae"
                  "X");
   // An older archive inside the folder is not packed into the new one.
-  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "data/old.bin").string(), &out), 0)
+  ASSERT_EQ(RunTool("pack " + (root / "data").string() + " " + (root / "data/old.bin").string(), &out), 0)
       << out;
-  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "data/old.bin").string(), &out), 0)
+  ASSERT_EQ(RunTool("pack " + (root / "data").string() + " " + (root / "data/old.bin").string(), &out), 0)
       << out;
   readback::Archive a;
   a.image = Load(root / "data/old.bin");
@@ -119,13 +95,13 @@ TEST_F(Packer, ErrorsLeaveNoHalfWrittenArchive) {
   std::string out;
   fs::path archive = root / "out/data.bin";
   fs::create_directories(archive.parent_path());
-  ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 0) << out;
+  ASSERT_EQ(RunTool("pack " + (root / "data").string() + " " + archive.string(), &out), 0) << out;
   Bytes before = Load(archive);
 
-  EXPECT_EQ(RunPacker("pack " + (root / "missing").string() + " " + archive.string(), &out), 1);
+  EXPECT_EQ(RunTool("pack " + (root / "missing").string() + " " + archive.string(), &out), 1);
   EXPECT_NE(out.find("cannot read folder"), std::string::npos) << out;
   Put(root / "data/bad\xf0\x9f\x98\x80.txt", "x");  // a character code page 932 lacks
-  EXPECT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 1);
+  EXPECT_EQ(RunTool("pack " + (root / "data").string() + " " + archive.string(), &out), 1);
   EXPECT_NE(out.find("code page 932"), std::string::npos) << out;
   EXPECT_TRUE(Load(archive) == before);
   EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), {}), 1)
@@ -133,12 +109,12 @@ TEST_F(Packer, ErrorsLeaveNoHalfWrittenArchive) {
   fs::remove(root / "data/bad\xf0\x9f\x98\x80.txt");
   // A key that would lose a character (code page 932 has no euro sign).
   EXPECT_EQ(
-      RunPacker("pack " + (root / "data").string() + " " + archive.string() + " --key 'pass\xe2\x82\xacword'",
-                &out),
+      RunTool("pack " + (root / "data").string() + " " + archive.string() + " --key 'pass\xe2\x82\xacword'",
+              &out),
       1);
   EXPECT_NE(out.find("the key holds a character that code page 932 lacks"), std::string::npos) << out;
   EXPECT_TRUE(Load(archive) == before);
-  EXPECT_EQ(RunPacker("pack " + (root / "data").string(), &out), 2);
+  EXPECT_EQ(RunTool("pack " + (root / "data").string(), &out), 2);
   EXPECT_NE(out.find("usage"), std::string::npos) << out;
 }
 
@@ -155,7 +131,7 @@ TEST_F(Packer, NamesThatCannotBePackedAreRefusedWithWhatIsWrong) {
   for (const Case& c : cases) {
     Put(root / "data" / c.name, "x");
     std::string out;
-    EXPECT_EQ(RunPacker("pack " + data + " " + archive, &out), 1) << c.name;
+    EXPECT_EQ(RunTool("pack " + data + " " + archive, &out), 1) << c.name;
     for (const std::string& part : c.says)
       EXPECT_NE(out.find(part), std::string::npos) << c.name << ": " << out;
     EXPECT_FALSE(fs::exists(archive)) << c.name;
@@ -170,17 +146,17 @@ TEST_F(Packer, SymbolicLinksAreRefusedAndNeverFollowed) {
   // A link to a file outside, and a link back up the tree (a loop).
   Put(root / "outside.txt", "secret");
   fs::create_symlink(root / "outside.txt", root / "data/texture/link.png");
-  EXPECT_EQ(RunPacker("pack " + data + " " + archive, &out), 1);
+  EXPECT_EQ(RunTool("pack " + data + " " + archive, &out), 1);
   EXPECT_NE(out.find("link.png' is a symbolic link"), std::string::npos) << out;
   fs::remove(root / "data/texture/link.png");
   fs::create_directory_symlink(root / "data", root / "data/se/loop");
-  EXPECT_EQ(RunPacker("pack " + data + " " + archive, &out), 1);
+  EXPECT_EQ(RunTool("pack " + data + " " + archive, &out), 1);
   EXPECT_NE(out.find("loop' is a symbolic link"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(archive));
   // The folder named on the command line may itself be a link.
   fs::remove(root / "data/se/loop");
   fs::create_directory_symlink(root / "data", root / "via");
-  ASSERT_EQ(RunPacker("pack " + (root / "via").string() + " " + archive, &out), 0) << out;
+  ASSERT_EQ(RunTool("pack " + (root / "via").string() + " " + archive, &out), 0) << out;
   ExpectContents(archive, ConfiguredKey());
 }
 
@@ -188,8 +164,7 @@ TEST_F(Packer, TheArchiveTakesTheModeOfANewFile) {
   std::string data = (root / "data").string(), archive = (root / "data.bin").string();
   std::string out;
   for (auto [umask, mode] : {std::pair<const char*, unsigned>{"027", 0640}, {"0", 0666}, {"022", 0644}}) {
-    ASSERT_EQ(RunPacker("pack " + data + " " + archive, &out, std::string("umask ") + umask + "; "), 0)
-        << out;
+    ASSERT_EQ(RunTool("pack " + data + " " + archive, &out, std::string("umask ") + umask + "; "), 0) << out;
     struct stat st;
     ASSERT_EQ(stat(archive.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << umask;
@@ -204,8 +179,7 @@ TEST_F(Packer, AnArchiveOfALongNameIsWritten) {
     fs::path folder = root / ("out" + std::to_string(length)), archive = folder / name;
     fs::create_directories(folder);
     std::string out;
-    ASSERT_EQ(RunPacker("pack " + (root / "data").string() + " " + archive.string(), &out), 0)
-        << length << out;
+    ASSERT_EQ(RunTool("pack " + (root / "data").string() + " " + archive.string(), &out), 0) << length << out;
     ExpectContents(archive, ConfiguredKey());
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1)
         << length << ": no temporary file is left";
@@ -220,8 +194,8 @@ TEST_F(Packer, MemoryThatRunsShortEndsWithAMessage) {
   std::ofstream(big).close();
   fs::resize_file(big, 1ull << 30);
   std::string out;
-  EXPECT_EQ(RunPacker("pack " + (root / "data").string() + " " + (root / "data.bin").string(), &out,
-                      "ulimit -v 400000; "),
+  EXPECT_EQ(RunTool("pack " + (root / "data").string() + " " + (root / "data.bin").string(), &out,
+                    "ulimit -v 400000; "),
             1);
   EXPECT_NE(out.find("out of memory"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(root / "data.bin"));
@@ -250,7 +224,7 @@ TEST_F(Packer, AnArchiveThatCannotBeWrittenSaysWhy) {
   };
   for (const Case& c : cases) {
     std::string out;
-    EXPECT_EQ(RunPacker("pack " + data + " " + c.archive.string(), &out, c.prefix), 1) << c.why;
+    EXPECT_EQ(RunTool("pack " + data + " " + c.archive.string(), &out, c.prefix), 1) << c.why;
     std::string says = "zumbelo-archive: cannot write '" + c.archive.string() + "': " + c.why + "\n";
     EXPECT_NE(out.find(says), std::string::npos) << says << " in " << out;
   }
