@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "tests/archive/read_back.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -266,9 +267,9 @@ TEST(Writer, MemoryThatRunsShortIsAResultNotAnAbort) {
 
 TEST(Writer, WritesTheFileWholeOrNotAtAll) {
   CharInitCodes();
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("writer_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  TempFolder made;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&made, "writer"), 0);
+  const std::filesystem::path folder = made.path;
   std::vector<Content> contents = Contents();
   std::vector<WriterEntry> entries = Entries(contents);
   std::string path = (folder / "data.bin").string();
@@ -285,7 +286,6 @@ TEST(Writer, WritesTheFileWholeOrNotAtAll) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
   std::string missing = (folder / "no" / "data.bin").string();
   EXPECT_EQ(WriteArchiveFile(entries.data(), 1, nullptr, missing.c_str(), nullptr), WriterWriteFailed);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ void Put(const std::string& path, const char* text) {
 // refused for reading without waiting for a writer, and for writing as
 // refused, not as an open that found no reader.
 TEST(FileOpenRegular, OpensRegularFilesAloneAndWaitsOnNothing) {
-  char pattern[] = "/tmp/zumbelo-open-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = std::string(pattern) + "/";
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "open"), 0);
+  const std::string dir = folder.path + "/";
   Put(dir + "ten", "0123456789");
   ASSERT_EQ(mkdir((dir + "folder").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
@@ -88,7 +88,6 @@ TEST(FileOpenRegular, OpensRegularFilesAloneAndWaitsOnNothing) {
     EXPECT_EQ(FileCloseRegular(&file), 0);
     EXPECT_EQ(file.descriptor, -1);
   }
-  ASSERT_EQ(system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
 }
 
 TEST(FileFolderLength, IsThePathUpToAndWithItsLastSlash) {
