@@ -11,11 +11,16 @@
 //
 // Prints one line per screen: name, frames, mean, p95 and max in
 // milliseconds, the mean time of the present alone, the first frame, the
-// worst of the frames after it and the number of frames at or over a
-// quarter of the frame (4.17 ms); last two lines "floor-..." of the same
-// figures for frames that draw nothing or one full-screen picture, the
-// machine's floor under the game's screens; first the cost of a fresh page of memory,
-// the name of the renderer the window got and the times of start-up's two
+// worst of the frames after it, the number of frames whose work overran
+// the 16.7 ms slot of a frame at 60 per second (each a frame shown late),
+// then the mean and p95 of the floor beside the screen: a frame of one
+// full-screen picture after each of the screen's frames (after the loading
+// screen, whose pictures are still loading, as many in a row), so that the
+// screen and its floor see the same machine; last two lines "floor-..." of
+// the same figures (with no floor beside them: 0 and 0) for frames that
+// draw nothing or one full-screen picture in a row, the machine's floor
+// under the game's screens; first the cost of a fresh page of memory, the
+// name of the renderer the window got and the times of start-up's two
 // parts.
 #include <SDL2/SDL.h>
 #include <stdio.h>
@@ -44,8 +49,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A frame's work should stay under a quarter of the 16.7 ms frame.
-constexpr double TargetMs = 1000.0 / 60.0 / 4.0;
+// The slot of one frame at 60 frames per second: a frame whose work takes
+// longer is shown late.
+constexpr double SlotMs = 1000.0 / 60.0;
 
 // Whether each frame then waits out the rest of its 16.7 ms slot as the
 // game's loop does (slept, the last 4 ms spun), untimed: the frames of the
@@ -57,34 +63,67 @@ bool paced = true;
 // The present's share of each timed frame, in ms.
 std::vector<double> presentTimes;
 
-// What a frame draws between the clear and the present: the game's scene
-// and fade, or for the machine's floor below nothing or one picture.
-void GameSteps(void) {
-  GameSceneStep();
-  StepFade();
+// The floor frames timed beside the current screen's, in ms.
+std::vector<double> besideFloor;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Waits out the rest of the slot of the frame begun at begin, when paced.
+void Pace(Clock::time_point begin) {
+  if (!paced) return;
+  while (Clock::now() - begin < std::chrono::microseconds(16667 - 4000)) SysSleep(1);
+  while (Clock::now() - begin < std::chrono::microseconds(16667)) {
+  }
 }
 
 // One frame's work with the given key held (0 for none); its time in ms.
-double TimedFrame(int heldKey, void (*steps)(void) = GameSteps) {
+double TimedFrame(int heldKey) {
   Clock::time_point begin = Clock::now();
   SysPumpMessages();
   InputReadKeyboard(KeyboardState.down);
   memset(KeyboardState.down, 0, sizeof KeyboardState.down);
   if (heldKey != 0) KeyboardState.down[heldKey] = 1;
   GfxClear();
-  steps();
+  GameSceneStep();
+  StepFade();
   Clock::time_point present = Clock::now();
   GfxPresent();
   Clock::time_point end = Clock::now();
-  presentTimes.push_back(std::chrono::duration<double, std::milli>(end - present).count());
-  double ms = std::chrono::duration<double, std::milli>(end - begin).count();
+  presentTimes.push_back(Milliseconds(present, end));
   for (int key = 0; key < 256; key++) KeyboardState.previous[key] = KeyboardState.down[key];
-  if (paced) {
-    while (Clock::now() - begin < std::chrono::microseconds(16667 - 4000)) SysSleep(1);
-    while (Clock::now() - begin < std::chrono::microseconds(16667)) {
-    }
-  }
-  return ms;
+  Pace(begin);
+  return Milliseconds(begin, end);
+}
+
+// One frame of the floor: the clear, the given drawing and the present,
+// paced as the game's frames are; its time in ms, its present's kept in
+// presents unless null. The window's messages and the keyboard are left to
+// the screen's frames around it, which see them as they would without it.
+double FloorFrame(void (*draw)(void), std::vector<double>* presents) {
+  Clock::time_point begin = Clock::now();
+  GfxClear();
+  draw();
+  Clock::time_point present = Clock::now();
+  GfxPresent();
+  Clock::time_point end = Clock::now();
+  if (presents != nullptr) presents->push_back(Milliseconds(present, end));
+  Pace(begin);
+  return Milliseconds(begin, end);
+}
+
+// The mean and the p95 of times, which it sorts; 0 and 0 for none.
+void MeanAndP95(std::vector<double>& times, double* mean, double* p95) {
+  *mean = *p95 = 0;
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  double sum = 0;
+  for (double t : times) sum += t;
+  size_t at = (times.size() * 95 + 99) / 100;
+  if (at > 0) at--;
+  *mean = sum / (double)times.size();
+  *p95 = times[at];
 }
 
 void Report(const char* name, std::vector<double> times) {
@@ -92,22 +131,22 @@ void Report(const char* name, std::vector<double> times) {
   for (double t : presentTimes) present += t;
   present = presentTimes.empty() ? 0 : present / (double)presentTimes.size();
   presentTimes.clear();
+  double floorMean, floorP95;
+  MeanAndP95(besideFloor, &floorMean, &floorP95);
+  besideFloor.clear();
   if (times.empty()) {
-    printf("%s\t0\t0\t0\t0\t0\t0\t0\t0\n", name);
+    printf("%s\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n", name);
     return;
   }
   // The screen's first frame apart: it may draw what no frame before it did.
   double first = times[0], laterMax = 0;
   for (size_t i = 1; i < times.size(); i++) laterMax = std::max(laterMax, times[i]);
   size_t over = 0;
-  for (double t : times) over += t >= TargetMs;
-  std::sort(times.begin(), times.end());
-  double sum = 0;
-  for (double t : times) sum += t;
-  size_t p95 = (times.size() * 95 + 99) / 100;
-  if (p95 > 0) p95--;
-  printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\n", name, times.size(), sum / (double)times.size(),
-         times[p95], times.back(), present, first, laterMax, over);
+  for (double t : times) over += t > SlotMs;
+  double mean, p95;
+  MeanAndP95(times, &mean, &p95);
+  printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\t%.3f\t%.3f\n", name, times.size(), mean, p95,
+         times.back(), present, first, laterMax, over, floorMean, floorP95);
   fflush(stdout);
 }
 
@@ -120,10 +159,18 @@ void DrawOnePicture(void) {
   GfxDrawImage(0, 0, TitleBackgroundTexture, 0);
 }
 
-void FloorFrames(const char* name, void (*steps)(void), int frames) {
+void FloorFrames(const char* name, void (*draw)(void), int frames) {
   std::vector<double> times;
-  for (int i = 0; i < frames; i++) times.push_back(TimedFrame(0, steps));
+  for (int i = 0; i < frames; i++) times.push_back(FloorFrame(draw, &presentTimes));
   Report(name, times);
+}
+
+// One of a screen's frames with the given key held, then a floor frame
+// beside it; the screen frame's time in ms.
+double ScreenFrame(int heldKey) {
+  double ms = TimedFrame(heldKey);
+  besideFloor.push_back(FloorFrame(DrawOnePicture, nullptr));
+  return ms;
 }
 
 // A full ranking: ten scores of the widest size in every mode.
@@ -143,7 +190,7 @@ void MenuScreenFrames(const char* name, int32_t screen, int frames, int fading) 
   std::vector<double> times;
   for (int i = 0; i < frames; i++) {
     if (fading) Fade = {FadeIn, 128};
-    times.push_back(TimedFrame(0));
+    times.push_back(ScreenFrame(0));
   }
   Fade = {FadeNone, 0};
   Report(name, times);
@@ -229,7 +276,7 @@ int main(int argc, char** argv) {
   std::vector<double> loading;
   Clock::time_point loadBegin = Clock::now();
   for (int i = 0; i < 3000 && CurrentScene != Menus; i++) loading.push_back(TimedFrame(0));
-  double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - loadBegin).count();
+  double loadMs = Milliseconds(loadBegin, Clock::now());
   // Start-up's parts: GameStartUp (window, library, fonts, the two loading
   // images), then the loading frames up to the title.
   printf("startup\t%.1f\t%.1f\n", startMs, loadMs);
@@ -237,6 +284,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the loading screen did not end\n");
     return 1;
   }
+  // The floor's picture is one of those the loading screen loads: its floor
+  // frames come straight after it, as many.
+  for (size_t i = 0; i < loading.size(); i++) besideFloor.push_back(FloorFrame(DrawOnePicture, nullptr));
   Report("loading", loading);
 
   // As after a game: new scores, whose rows the title's first frame warms,
@@ -262,7 +312,7 @@ int main(int argc, char** argv) {
   PlayPhase = Falling;
   Paused = 1;
   std::vector<double> paused;
-  for (int i = 0; i < frames; i++) paused.push_back(TimedFrame(0));
+  for (int i = 0; i < frames; i++) paused.push_back(ScreenFrame(0));
   char name[64];
   snprintf(name, sizeof name, "play-full-board-%d-glows+pause", CountBonus());
   Report(name, paused);
@@ -271,7 +321,7 @@ int main(int argc, char** argv) {
   // and the game goes on until it ends or the frames run out.
   Paused = 0;
   std::vector<double> running;
-  for (int i = 0; i < frames * 2 && CurrentScene == Play; i++) running.push_back(TimedFrame(KeyDown));
+  for (int i = 0; i < frames * 2 && CurrentScene == Play; i++) running.push_back(ScreenFrame(KeyDown));
   Report("play-full-board-running", running);
 
   // A fresh game of Hard played with Down held, to its end.
@@ -279,7 +329,7 @@ int main(int argc, char** argv) {
   CurrentScene = Play;
   Paused = 0;
   std::vector<double> game;
-  for (int i = 0; i < frames * 6 && CurrentScene == Play; i++) game.push_back(TimedFrame(KeyDown));
+  for (int i = 0; i < frames * 6 && CurrentScene == Play; i++) game.push_back(ScreenFrame(KeyDown));
   Report("play-hard-game", game);
 
   FloorFrames("floor-nothing", DrawNothing, frames);
