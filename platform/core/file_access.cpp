@@ -160,8 +160,9 @@ bool IsTemporaryName(const char* name) {
 }
 
 // Removes from the folder what killed writes left (the rule above). A file
-// is removed only while this process holds its lock and only when it is
-// still the file that was looked at.
+// is removed only while this process holds its lock; its owner is read from
+// the file opened, so a name swapped since it was listed is judged by what it
+// now names.
 void ClearLeftovers(int dir) {
   int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
@@ -172,17 +173,12 @@ void ClearLeftovers(int dir) {
   }
   while (struct dirent* entry = readdir(entries)) {
     if (!IsTemporaryName(entry->d_name)) continue;
-    struct stat named;
-    if (fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(named.st_mode) || named.st_uid != geteuid()) continue;
     int fd;
     struct stat opened;
     if (OpenRegularAt(dir, entry->d_name, FileReading | FileNotThroughLinks, &fd, &opened) != FileOpened) {
       continue;
     }
-    if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      unlinkat(dir, entry->d_name, 0);
-    }
+    if (opened.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dir, entry->d_name, 0);
     close(fd);
   }
   closedir(entries);
