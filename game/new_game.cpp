@@ -13,14 +13,9 @@
 namespace {
 
 const char16_t BackgroundImagePath[] = u"background-image/background.png";
-
-}  // namespace
-
 // The set's tile image: twelve tiles of one cell each, side by side.
 constexpr int PartsImageWidth = 12 * CellSize;
 constexpr int PartsImageHeight = CellSize;
-
-namespace {
 
 // The start rows from the bottom: the cell in column c of the row k rows
 // above the bottom holds ((c - 1 + k) mod 4) + 1.

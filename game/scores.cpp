@@ -16,13 +16,8 @@ char16_t SaveFileName[4096] = u"save.dat";
 int SaveFileKept = 1;
 const uint8_t SaveMagic[8] = {'S', 'A', 'V', 'E', 'Z', 'B', 'G', '0'};
 const uint16_t SaveVersion = 0x0111;
-
-}  // namespace
-
 constexpr int TableBytes = 960;
 constexpr int SaveBytes = 8 + 2 + TableBytes;
-
-namespace {
 
 void PutLittle(uint8_t* out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(value >> (8 * i));
