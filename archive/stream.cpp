@@ -214,10 +214,7 @@ int OpenEntryStreamAt(EntryStream* stream, Archive* archive, const uint8_t* dir,
   return 0;
 
 fail:
-  MemFree(stream->decoded);
-  MemFree(stream->stored);
-  FilePlainClose(stream->file);
-  memset(stream, 0, sizeof *stream);
+  DiscardEntryStream(stream);
   return result;
 }
 
