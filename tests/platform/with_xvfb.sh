@@ -3,7 +3,9 @@
 # The server picks a free display number itself (-displayfd), so several of
 # these can start at once without two commands sharing, and losing, one
 # server. -noreset keeps the server from resetting (and refusing connections
-# for a moment) each time its last client leaves.
+# for a moment) each time its last client leaves. The drawing and display
+# tests' second runs, on the hardware renderer, go through it (see this
+# folder's CMakeLists.txt).
 set -u
 dir=$(mktemp -d)
 server=""
