@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "archive/format.h"
+#include "archive/layout.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "archive/format.h"
+#include "archive/layout.h"
 
 namespace {
 

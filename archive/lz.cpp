@@ -8,7 +8,7 @@
 
 #include <string.h>
 
-#include "archive/format.h"
+#include "archive/layout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // never exceeds LzEncodeBound.
 #include <string.h>
 
-#include "archive/format.h"
+#include "archive/layout.h"
 #include "archive/lz.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 // an archive serves it and under which name inside. An archive is opened by
 // the first request that names it, shared through a reference count, and
 // kept open after its last reference is dropped, so data.bin is read (header,
-// key, tables) once per run. The file-access table (file_table.h), with the
+// key, tables) once per run. The file-access table (routed_table.h), with the
 // file layer's start and end beside it, is its only caller; the manager
 // knows nothing of the table but the records its handle slots hold.
 //
@@ -29,7 +29,7 @@
 // threads at once is safe. The calls nest on one thread: open, locate,
 // acquire, close idle archives. Work on the caller's own data runs before
 // the lock is taken (the locate makes its path absolute first), and the
-// operations on an open routed handle take no lock at all (file_table.h).
+// operations on an open routed handle take no lock at all (routed_table.h).
 #pragma once
 
 #include <stdint.h>
@@ -47,7 +47,7 @@ constexpr int RouterPathUnits = RouterPathBytes / 2;
 constexpr int ArchiveSlotPathUnits = ArchivePathUnits;
 constexpr int InsideNameBytes = 1536;  // the name inside, in the archive's code page
 
-struct FileHandleRecord;  // file_table.h
+struct FileHandleRecord;  // routed_table.h
 
 // One open archive.
 struct ArchiveSlot {
@@ -61,7 +61,7 @@ struct ArchiveManagerRecord {
   Lock lock;
   int32_t keepPathCase;
   ArchiveSlot* slots[ArchiveSlotCount];          // null = free; the index is the archive's identity
-  FileHandleRecord* handles[RoutedHandleCount];  // the routed-handle table (file_table.h)
+  FileHandleRecord* handles[RoutedHandleCount];  // the routed-handle table (routed_table.h)
   int32_t plainFirst;                            // the file table tries the plain file before the archive
   int32_t archiveCount;                          // non-null slots
   int32_t handleCount;                           // open routed handles

@@ -8,13 +8,13 @@
 // it through tables.h, which checks its tables; everything above reads it.
 //
 // Records in the tables are handed out as pointers to their bytes in the
-// table block; read them with ReadFileEntry and ReadDirRecord (format.h).
+// table block; read them with ReadFileEntry and ReadDirRecord (layout.h).
 #pragma once
 
 #include <stdint.h>
 
 #include "archive/cipher.h"
-#include "archive/format.h"
+#include "archive/layout.h"
 #include "platform/platform.h"
 
 constexpr int ArchivePathUnits = 1024;  // Archive.path: 1023 UTF-16 units and a terminator

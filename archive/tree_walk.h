@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/format.h"
+#include "archive/layout.h"
 
 struct Archive;
 

@@ -34,7 +34,7 @@ struct WriterOptions {
   uint32_t flags;      // ArchiveFlagNoKey, ArchiveFlagRawTable
   uint8_t huffmanKiB;  // HuffmanWholeKiB, or K: Huffman-code only the first and last K KiB
   // The code page of every name: 0 for 932, else one of AcceptedCodePages
-  // (archive/format.h).
+  // (archive/layout.h).
   uint32_t codePage;
 };
 

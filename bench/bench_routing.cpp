@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/file_table.h"
 #include "archive/manager.h"
+#include "archive/routed_table.h"
 #include "archive/settings.h"
 #include "archive/writer.h"
 #include "platform/fake/fake.h"

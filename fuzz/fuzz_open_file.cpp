@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/format.h"
+#include "archive/layout.h"
 #include "fuzz/walk_archive.h"
 #include "platform/platform.h"
 
@@ -28,7 +28,6 @@ struct Scratch {
   std::u16string widePath;
   int fd = -1;
 };
-
 
 Scratch& File() {
   static Scratch* scratch = [] {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/find.h"
+#include "archive/archive_find.h"
 #include "platform/platform.h"
 
 namespace {

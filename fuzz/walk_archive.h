@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/find.h"
+#include "archive/archive_find.h"
 #include "archive/stream.h"
 #include "archive/tree_walk.h"
 #include "platform/platform.h"

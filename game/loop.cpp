@@ -7,7 +7,7 @@
 // frame warms the score texts again when the table changed (score_texts.h).
 #include "game/loop.h"
 
-#include "archive/file_table.h"
+#include "archive/routed_table.h"
 #include "archive/settings.h"
 #include "game/archive_key.h"
 #include "game/board.h"

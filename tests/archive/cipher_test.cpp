@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/format.h"
+#include "archive/layout.h"
 
 namespace {
 

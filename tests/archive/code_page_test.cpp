@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/find.h"
+#include "archive/archive_find.h"
 #include "archive/stream.h"
 #include "archive_fixture.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "archive/cipher.h"
-#include "archive/format.h"
 #include "archive/huffman.h"
+#include "archive/layout.h"
 #include "archive/lz.h"
 #include "archive/tree_walk.h"
 

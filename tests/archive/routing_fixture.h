@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/file_table.h"
 #include "archive/manager.h"
+#include "archive/routed_table.h"
 #include "archive/settings.h"
 #include "archive_fixture.h"
 #include "platform/fake/fake.h"

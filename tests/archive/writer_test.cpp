@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "archive/cipher.h"
-#include "archive/format.h"
 #include "archive/huffman.h"
+#include "archive/layout.h"
 #include "archive/lz.h"
 #include "platform/platform.h"
 #include "tests/archive/read_back.h"

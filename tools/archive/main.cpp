@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/format.h"
+#include "archive/layout.h"
 #include "archive/settings.h"
 #include "archive/writer.h"
 #include "platform/platform.h"

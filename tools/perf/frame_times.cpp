@@ -31,7 +31,7 @@
 #include <chrono>
 #include <vector>
 
-#include "archive/file_table.h"
+#include "archive/routed_table.h"
 #include "game/animal_sets.h"
 #include "game/hud.h"
 #include "game/loading.h"

@@ -1,5 +1,5 @@
-// Archive finds and the wildcard match (see find.h).
-#include "archive/find.h"
+// Archive finds and the wildcard match (see archive_find.h).
+#include "archive/archive_find.h"
 
 #include <string.h>
 

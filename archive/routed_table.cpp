@@ -1,5 +1,5 @@
-// The archive-aware file-access table (see file_table.h).
-#include "archive/file_table.h"
+// The archive-aware file-access table (see routed_table.h).
+#include "archive/routed_table.h"
 
 #include "archive/manager.h"
 
@@ -72,7 +72,7 @@ void UnlinkFind(FindRecord* record) {
   record->previous = record->next = nullptr;
 }
 
-// The handles and finds still open at the library's end (file_table.h).
+// The handles and finds still open at the library's end (routed_table.h).
 void DetachRoutedHandles(void) {
   LockEnter(&ArchiveManager.lock);
   int left = ArchiveManager.handleCount;

@@ -1,5 +1,5 @@
-// Reading and writing the archive's records field by field (see format.h).
-#include "archive/format.h"
+// Reading and writing the archive's records field by field (see layout.h).
+#include "archive/layout.h"
 
 const uint32_t AcceptedCodePages[11] = {932, 936, 949, 950, 1200, 1201, 1252, 32764, 32766, 32767, 65001};
 

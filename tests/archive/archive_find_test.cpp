@@ -2,7 +2,7 @@
 // star from a backtracking one, '?' over double-byte characters, the order
 // of candidates with "." and "..", the reported records, directory parts
 // that name no directory, and long names cut in FindInfo.
-#include "archive/find.h"
+#include "archive/archive_find.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 
 #include <stdint.h>
 
-#include "archive/find.h"
+#include "archive/archive_find.h"
 #include "archive/stream.h"
 #include "platform/platform.h"
 
