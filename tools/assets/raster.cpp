@@ -63,11 +63,6 @@ Rgba Lighter(Rgba c, float t) {
 Rgba Darker(Rgba c, float t) {
   return Mix(c, Rgba{0, 0, 0, c.a}, t);
 }
-Rgba WithAlpha(Rgba c, float a) {
-  c.a = a;
-  return c;
-}
-
 Canvas::Canvas(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, 0.0f) {}
 
 void Canvas::Blend(int x, int y, Rgba c, float coverage) {
@@ -80,15 +75,6 @@ void Canvas::Blend(int x, int y, Rgba c, float coverage) {
   p[1] = c.g * a + p[1] * keep;
   p[2] = c.b * a + p[2] * keep;
   p[3] = a + p[3] * keep;
-}
-
-void Canvas::Add(int x, int y, Rgba c, float amount) {
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
-  float* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-  float k = amount * c.a;
-  p[0] = std::min(p[3] > 0 ? p[3] : 1.0f, p[0] + c.r * k);
-  p[1] = std::min(p[3] > 0 ? p[3] : 1.0f, p[1] + c.g * k);
-  p[2] = std::min(p[3] > 0 ? p[3] : 1.0f, p[2] + c.b * k);
 }
 
 Rgba Canvas::At(int x, int y) const {
@@ -237,13 +223,6 @@ Shape Subtract(const Shape& a, const Shape& b) {
   return Shape{[da, db](float x, float y) { return std::max(da(x, y), -db(x, y)); }, a.box};
 }
 
-Shape Intersect(const Shape& a, const Shape& b) {
-  auto da = a.distance, db = b.distance;
-  return Shape{[da, db](float x, float y) { return std::max(da(x, y), db(x, y)); },
-               Box{std::max(a.box.x0, b.box.x0), std::max(a.box.y0, b.box.y0), std::min(a.box.x1, b.box.x1),
-                   std::min(a.box.y1, b.box.y1)}};
-}
-
 Shape Translate(const Shape& s, float dx, float dy) {
   float kx = ViewLen(dx), ky = ViewLen(dy);
   auto ds = s.distance;
@@ -306,35 +285,9 @@ void Fill(Canvas& canvas, const Shape& shape, Rgba colour, float opacity, const 
   Fill(canvas, shape, Solid(colour), opacity, clip);
 }
 
-void FillOutlined(Canvas& canvas, const Shape& shape, const Paint& paint, Rgba outline, float width) {
-  Fill(canvas, Grow(shape, width), outline);
-  Fill(canvas, shape, paint);
-}
-
 void FillAll(Canvas& canvas, const Paint& paint) {
   for (int y = 0; y < canvas.height; y++)
     for (int x = 0; x < canvas.width; x++) canvas.Blend(x, y, paint(x + 0.5f, y + 0.5f), 1.0f);
-}
-
-void AddLight(Canvas& canvas, const Shape& shape, const Paint& paint, float amount) {
-  Box b = shape.box;
-  int x0 = std::max(0, static_cast<int>(std::floor(b.x0)) - 1);
-  int y0 = std::max(0, static_cast<int>(std::floor(b.y0)) - 1);
-  int x1 = std::min(canvas.width - 1, static_cast<int>(std::ceil(b.x1)) + 1);
-  int y1 = std::min(canvas.height - 1, static_cast<int>(std::ceil(b.y1)) + 1);
-  for (int y = y0; y <= y1; y++)
-    for (int x = x0; x <= x1; x++) {
-      float cover = Clamp01(0.5f - shape.distance(x + 0.5f, y + 0.5f));
-      if (cover > 0) canvas.Add(x, y, paint(x + 0.5f, y + 0.5f), cover * amount);
-    }
-}
-
-void Composite(Canvas& dst, const Canvas& src, int x, int y) {
-  for (int sy = 0; sy < src.height; sy++)
-    for (int sx = 0; sx < src.width; sx++) {
-      Rgba c = src.At(sx, sy);
-      if (c.a > 0) dst.Blend(x + sx, y + sy, c, 1.0f);
-    }
 }
 
 int WritePng(const std::string& path, const Canvas& canvas) {

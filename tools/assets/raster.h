@@ -21,7 +21,6 @@ Rgba Rgb(int r, int g, int b, float a = 1.0f);
 Rgba Mix(Rgba a, Rgba b, float t);
 Rgba Lighter(Rgba c, float t);  // towards white
 Rgba Darker(Rgba c, float t);   // towards black
-Rgba WithAlpha(Rgba c, float a);
 
 struct Canvas {
   int width = 0;
@@ -31,8 +30,6 @@ struct Canvas {
   Canvas(int w, int h);
   // Source-over of colour c with extra coverage (0..1).
   void Blend(int x, int y, Rgba c, float coverage);
-  // Adds light (for glows).
-  void Add(int x, int y, Rgba c, float amount);
   Rgba At(int x, int y) const;  // straight alpha
   void Set(int x, int y, Rgba c);
 };
@@ -80,7 +77,6 @@ std::vector<float> StarPoints(float cx, float cy, float outer, float inner, int 
 Shape Union(const Shape& a, const Shape& b);
 Shape Union(const std::vector<Shape>& shapes);
 Shape Subtract(const Shape& a, const Shape& b);
-Shape Intersect(const Shape& a, const Shape& b);
 // Moves a shape by a distance in design units.
 Shape Translate(const Shape& s, float dx, float dy);
 // Grows (positive) or shrinks the shape by a distance in design units.
@@ -97,16 +93,8 @@ Paint Radial(float cx, float cy, float r, Rgba inner, Rgba outer);
 void Fill(Canvas& canvas, const Shape& shape, const Paint& paint, float opacity = 1.0f,
           const Shape* clip = nullptr);
 void Fill(Canvas& canvas, const Shape& shape, Rgba colour, float opacity = 1.0f, const Shape* clip = nullptr);
-// Fills the shape grown by `width` design units in the outline colour, then
-// the shape itself in the paint: a cartoon outline.
-void FillOutlined(Canvas& canvas, const Shape& shape, const Paint& paint, Rgba outline, float width);
 // The whole canvas.
 void FillAll(Canvas& canvas, const Paint& paint);
-// Adds a shape's paint as light.
-void AddLight(Canvas& canvas, const Shape& shape, const Paint& paint, float amount);
-
-// Copies src onto dst at (x, y) with source-over.
-void Composite(Canvas& dst, const Canvas& src, int x, int y);
 
 // Writes an 8-bit RGBA PNG with no time or text chunks; 0 or -1.
 int WritePng(const std::string& path, const Canvas& canvas);
