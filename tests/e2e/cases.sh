@@ -250,27 +250,12 @@ case_escape() {
 }
 
 # Closing the window ends the program with status 0; a second copy started
-# meanwhile reports and ends with 255 while the first runs on. The two
-# copies take the lock in its real place, whatever runtime and temporary
-# folders their environments name.
+# meanwhile reports and ends with 255 while the first runs on.
 case_window_close() {
-  claim_lock_place
   setup_game window_close
-  mkdir -p "$GAME_DIR/tmp"
-  first_copy() { start_in_lock_place "$GAME_DIR/run" "$GAME_DIR/tmp"; }
-  launch first_copy
-  local first_pid=$GAME_PID first_win=$GAME_WIN first_dir=$GAME_DIR
-  # A second copy from a copy of its own: no runtime folder named, and a
-  # temporary folder of its own.
-  setup_game second_copy
-  mkdir -p "$GAME_DIR/tmp"
-  start_in_lock_place - "$GAME_DIR/tmp"
-  GAME_WIN=$first_win
-  wait_exit
-  expect_status 255 "the second copy"
-  expect_report "ソフトが二重起動されている可能性があります。"
-  GAME_DIR=$first_dir GAME_PID=$first_pid GAME_WIN=$first_win
-  running || die "the first copy ended with the second"
+  launch
+  second_copy() { start_game "$E2E_WORK/window_close/run"; }
+  expect_second_refused second_copy
   press Return
   shot main_menu_after_second
   expect_highlight main_menu_after_second 0
@@ -501,13 +486,7 @@ case_save_shared_folder() {
 # file stays. The case runs again in a mount namespace of its own, where the
 # mount lives and goes with it; it is skipped where mounts are refused.
 case_save_bind_mount() {
-  if [ -z "${E2E_OWN_MOUNTS:-}" ]; then
-    unshare --mount --propagation private true 2>/dev/null || {
-      note "this machine refuses a mount namespace: nothing to test"
-      exit 77
-    }
-    E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$here/cases.sh" save_bind_mount
-  fi
+  in_own_mount_namespace
   setup_game save_bind_mount
   local kept="$GAME_DIR/kept.dat"
   write_empty_save "$kept"
@@ -626,53 +605,43 @@ case_own_archive() {
   expect_status 0 "Escape on the title"
 }
 
-# The one-copy lock's real place taken first by someone else: the
-# temporary place /tmp/zumbelo-<uid> a symbolic link to elsewhere (link) or
-# another user's folder (other_user); or a lock file of another user's, held,
-# in it and in the folder that XDG_RUNTIME_DIR names, which anyone may write
-# (others_file). None of them is used, so no one else can keep the game from
-# starting: it starts, leaves nothing of its own there, and takes no lock
-# in the runtime or temporary folder its environment names either.
+# The one-copy lock's real places, with no runtime folder /run/user/<uid>:
+# the temporary place /tmp/zumbelo-<uid> taken first by someone else, as a
+# symbolic link to elsewhere (link) or another user's folder (other_user);
+# or a lock file of another user's, held, in it and in the folder that
+# XDG_RUNTIME_DIR names, which anyone may write (others_file). None of them
+# is used, so no one else can keep the game from starting: it starts, and
+# leaves nothing of its own there nor in the folders its environment names.
 case_lock_folder_taken() {
   local variant=$1
-  claim_lock_place
-  [ "$LOCK_PLACE" = "/tmp/zumbelo-$(id -u)" ] || {
-    note "the runtime folder $LOCK_PLACE takes the lock: nothing to test"
-    exit 77
-  }
+  own_lock_places home
   setup_game "lock_folder_$variant"
-  local shared="$GAME_DIR/shared" tmp="$GAME_DIR/tmp" elsewhere="$GAME_DIR/elsewhere"
-  mkdir -p "$shared" "$tmp" "$elsewhere"
+  local place="/tmp/zumbelo-$(id -u)" shared="$GAME_DIR/shared" elsewhere="$GAME_DIR/elsewhere"
+  mkdir -p "$shared" "$elsewhere"
   chmod 1777 "$shared"
   case $variant in
-    link) ln -s "$elsewhere" "$LOCK_PLACE" ;;
-    other_user | others_file)
-      [ "$(id -u)" = 0 ] || {
-        note "only root gives a folder or file away: nothing to test"
-        exit 77
-      }
-      ;;&
+    link) ln -s "$elsewhere" "$place" ;;
     other_user)
-      mkdir "$LOCK_PLACE"
-      chown nobody "$LOCK_PLACE"
+      mkdir "$place"
+      chown nobody "$place"
       ;;
     others_file)
-      mkdir -m 700 "$LOCK_PLACE"
+      mkdir -m 700 "$place"
       # Held by this shell for as long as the case runs.
-      exec 8>"$shared/Zumbelo.lock" 9>"$LOCK_PLACE/Zumbelo.lock"
-      chown nobody "$shared/Zumbelo.lock" "$LOCK_PLACE/Zumbelo.lock"
+      exec 8>"$shared/Zumbelo.lock" 9>"$place/Zumbelo.lock"
+      chown nobody "$shared/Zumbelo.lock" "$place/Zumbelo.lock"
       flock -n 8 && flock -n 9 || die "cannot hold the stranger's lock files"
       ;;
   esac
-  start_in_taken_place() { start_in_lock_place "$GAME_DIR/shared" "$GAME_DIR/tmp"; }
-  launch start_in_taken_place
+  first_copy() { start_in_lock_place "$GAME_DIR/shared"; }
+  launch first_copy
   send_keys Escape
   wait_exit
   expect_status 0 "Escape on the title"
   [ -z "$(ls -A "$elsewhere")" ] || fail "the lock was made through the link"
-  [ -z "$(ls -A "$tmp")" ] || fail "the lock was made in TMPDIR"
+  [ -z "$(ls -A "$GAME_DIR/tmp")" ] || fail "the lock was made in TMPDIR"
   [ -z "$(find "$shared" -mindepth 1 ! -user nobody)" ] || fail "the lock was made in XDG_RUNTIME_DIR"
-  [ -L "$LOCK_PLACE" ] || [ -z "$(find "$LOCK_PLACE" -mindepth 1 ! -user nobody)" ] ||
+  [ -L "$place" ] || [ -z "$(find "$place" -mindepth 1 ! -user nobody)" ] ||
     fail "the lock was made in another user's folder"
 }
 
@@ -733,6 +702,7 @@ case_background_junk() {
 }
 
 name=${1:?usage: cases.sh <case>}
+E2E_ARGS=("$@")
 shift
 E2E_CASE=$(echo "$name${*:+ $*}" | tr ' ' '_')
 # The pictures of an earlier failure of this case would mislead.

@@ -45,7 +45,8 @@ die() {
 # checks that it is there, and the plain files then serve every asset). The
 # one-copy lock lives in the copy (moved there with ZUMBELO_LOCK_DIR, the
 # program's variable for tests), so that runs of other programs on this
-# machine never meet ours; the cases of the lock's real place say so.
+# machine never meet ours; the cases of the lock's real places make those
+# their own (own_lock_places).
 setup_game() {
   local name=$1
   GAME_DIR="$E2E_WORK/$name"
@@ -77,54 +78,101 @@ pack_archive() {
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Starts the program in the copy: SDL on the X server, sound to the dummy
-# device, stdout and stderr kept in the copy.
+# device, stdout and stderr kept in the copy. The one-copy lock lives in the
+# folder given (the copy's own by default).
 start_game() {
   GAME_STATUS=""
-  (cd "$GAME_DIR" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZUMBELO_LOCK_DIR="$GAME_DIR/run" \
+  (cd "$GAME_DIR" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZUMBELO_LOCK_DIR="${1:-$GAME_DIR/run}" \
     ./zumbelo >out.txt 2>err.txt) &
   GAME_PID=$!
 }
 
-# Starts the program in the copy with the one-copy lock in its real place
-# (no ZUMBELO_LOCK_DIR), under the runtime and temporary folders given:
-# start_in_lock_place <XDG_RUNTIME_DIR or -> <TMPDIR>, - leaving it unset.
-start_in_lock_place() {
-  local settings=(-u ZUMBELO_LOCK_DIR)
-  if [ "$1" = - ]; then settings+=(-u XDG_RUNTIME_DIR); else settings+=("XDG_RUNTIME_DIR=$1"); fi
-  (cd "$GAME_DIR" && exec env "${settings[@]}" TMPDIR="$2" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    ./zumbelo >out.txt 2>err.txt) &
-  GAME_PID=$!
+# Ends the case as skipped, saying why.
+skip_case() {
+  note "$1: nothing to test"
+  exit 77
 }
 
-# The one-copy lock's real place, for the cases that use it (the e2e cases
-# run one at a time): LOCK_PLACE is the user's runtime folder /run/user/<uid>
-# when it is the user's own and writable by no one else, else
-# /tmp/zumbelo-<uid>. The latter is the case's while it runs: one that was
-# there before is moved aside, and what the case made is removed and the
-# old one put back when the case ends.
-LOCK_PLACE=""
-LOCK_ASIDE=""
-claim_lock_place() {
-  local uid run
+# Runs the case again in a mount namespace of its own (unshare), where the
+# mounts it makes live and go with it; skipped where the machine refuses one.
+# Returns inside the namespace.
+in_own_mount_namespace() {
+  [ -n "${E2E_OWN_MOUNTS:-}" ] && return 0
+  unshare --mount --propagation private true 2>/dev/null || skip_case "this machine refuses a mount namespace"
+  E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$here/cases.sh" "${E2E_ARGS[@]}"
+}
+
+# The one-copy lock's real places made the case's own, for the cases that
+# start the program without ZUMBELO_LOCK_DIR: the case runs in a mount
+# namespace of its own in which /tmp and /run/user are empty (no
+# /run/user/<uid>), and the user database gives the user the home
+# LOCK_HOME, a folder of the case's, that exists only with "home"
+# (own_lock_places home|no_home). So the player's /tmp/zumbelo-<uid>,
+# runtime folder and home are never seen nor touched. Skipped where no such
+# namespace can be made.
+LOCK_HOME=""
+own_lock_places() {
+  in_own_mount_namespace
+  local uid places="$E2E_WORK/${E2E_CASE}.places" keep=() path top
   uid=$(id -u)
-  run=/run/user/$uid
-  if [ -d "$run" ] && [ ! -L "$run" ] && [ "$(stat -c %u "$run")" = "$uid" ] &&
-    [ $((0$(stat -c %a "$run") & 022)) = 0 ]; then
-    LOCK_PLACE=$run
-    return 0
+  rm -rf "$places"
+  mkdir -p "$places"
+  LOCK_HOME="$places/home"
+  [ "$1" = home ] && mkdir -m 755 "$LOCK_HOME"
+  # The X server's cookie and socket, and the run's own folders, may lie in
+  # the real /tmp: the cookie is copied, the rest is mounted back.
+  if [ -f "${XAUTHORITY:-$HOME/.Xauthority}" ]; then
+    cp "${XAUTHORITY:-$HOME/.Xauthority}" "$places/Xauthority" || die "cannot copy the X cookie"
+    export XAUTHORITY="$places/Xauthority"
   fi
-  LOCK_PLACE=/tmp/zumbelo-$uid
-  if [ -e "$LOCK_PLACE" ] || [ -L "$LOCK_PLACE" ]; then
-    LOCK_ASIDE=$(mktemp -u "$LOCK_PLACE.e2e-XXXXXX")
-    mv "$LOCK_PLACE" "$LOCK_ASIDE" || die "cannot move $LOCK_PLACE aside"
+  for path in /tmp/.X11-unix "$E2E_STAGE" "$E2E_WORK" "$E2E_ASSETS" "$E2E_SCREENS" "$here" \
+    "${E2E_LOOK:-}" "${E2E_CLOSER:-}" "${E2E_PACKER:-}"; do
+    case $path in /tmp/?*)
+      top=${path#/tmp/}
+      keep+=("${top%%/*}")
+      ;;
+    esac
+  done
+  # From inside the real /tmp, which its names still reach once covered.
+  (cd /tmp && mount -t tmpfs -o mode=1777 zumbelo-e2e-tmp /tmp && for top in "${keep[@]}"; do
+    [ -d "./$top" ] || continue
+    mkdir -p "/tmp/$top" && mount --bind "./$top" "/tmp/$top" || exit 1
+  done) || skip_case "no /tmp of the case's own"
+  if [ -d /run/user ]; then
+    mount -t tmpfs -o mode=755 zumbelo-e2e-run /run/user || skip_case "no /run/user of the case's own"
+  else
+    mount -t tmpfs -o mode=755 zumbelo-e2e-run /run && mkdir -m 755 /run/user || skip_case "no /run of the case's own"
   fi
-  trap release_lock_place EXIT
+  awk -F: -v OFS=: -v uid="$uid" -v home="$LOCK_HOME" '$3 == uid { $6 = home } 1' /etc/passwd >"$places/passwd"
+  mount --bind "$places/passwd" /etc/passwd || skip_case "no user database of the case's own"
+  [ "$(getent passwd "$uid" | cut -d: -f6)" = "$LOCK_HOME" ] ||
+    skip_case "the user database does not give the case's home"
 }
-release_lock_place() {
-  stop_game
-  rm -rf "$LOCK_PLACE"
-  [ -n "$LOCK_ASIDE" ] && mv "$LOCK_ASIDE" "$LOCK_PLACE"
-  LOCK_ASIDE=""
+
+# Starts the program in the copy with the one-copy lock in its real places
+# (no ZUMBELO_LOCK_DIR), with HOME, TMPDIR and XDG_RUNTIME_DIR naming
+# folders of the copy (the runtime folder given, else the copy's own), none
+# of which moves the lock.
+start_in_lock_place() {
+  mkdir -p "$GAME_DIR/home" "$GAME_DIR/tmp"
+  (cd "$GAME_DIR" && exec env -u ZUMBELO_LOCK_DIR HOME="$GAME_DIR/home" TMPDIR="$GAME_DIR/tmp" \
+    XDG_RUNTIME_DIR="${1:-$GAME_DIR/run}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./zumbelo >out.txt 2>err.txt) &
+  GAME_PID=$!
+}
+
+# With a first copy running (the current one), a second copy from a copy of
+# the game of its own, started with <starter>, is refused with the
+# double-start report and status 255, and the first runs on.
+expect_second_refused() {
+  local starter=$1 first_pid=$GAME_PID first_win=$GAME_WIN first_dir=$GAME_DIR
+  setup_game "${first_dir##*/}_second"
+  "$starter"
+  GAME_WIN=$first_win
+  wait_exit
+  expect_status 255 "the second copy"
+  expect_report "ソフトが二重起動されている可能性があります。"
+  GAME_DIR=$first_dir GAME_PID=$first_pid GAME_WIN=$first_win
+  running || die "the first copy ended with the second"
 }
 
 running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
