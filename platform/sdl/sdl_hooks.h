@@ -1,7 +1,7 @@
 // Test hooks of the SDL backend: read back what was drawn, see which
 // renderer and font face are in use, count text rasterisations, get the
-// program icon's pixels, and open the one-copy lock's file in folders of the
-// test's choosing. The game never calls these.
+// program icon's pixels, and take the one-copy lock in folders of the test's
+// choosing. The game never calls these.
 #pragma once
 
 #include <stdint.h>
@@ -33,10 +33,19 @@ int SdlScreenTexturesLeft(void);
 int SdlTextsOnPage(void);
 // The mixer channel a sound handle plays on, or -1.
 int SdlSoundChannel(int sound);
-// The one-copy lock's file name, opened in the first usable of two folders:
-// runtime, used as it is, then temp, made with mode 0700 when missing
-// (either may be null). A folder and a lock file are usable when they are
-// user's own, writable by no one else and not symbolic links; the file is
-// made with mode 0600 when missing. The descriptor, not locked yet, or -1.
-// The game's start passes /run/user/<uid> and /tmp/zumbelo-<uid>.
-int SdlOpenLockFile(uid_t user, const char* runtime, const char* temp, const char* name);
+// A place of the one-copy lock: a folder (null: none), made with mode 0700
+// when missing if make is 1.
+struct SdlLockPlace {
+  const char* folder;
+  int make;
+};
+// Takes the lock on the file name, without waiting, in every usable place
+// in order: a folder and a lock file are usable when they are the user's
+// own, writable by no one else and not symbolic links; the file is made
+// with mode 0600 when missing, and one reached through two places is
+// locked once. fds[i] becomes the locked descriptor of place i, or -1.
+// Answers the number of places locked (0 when none is usable), or -1 when
+// another holder has the lock in one of them: then every fds[i] is -1 and
+// nothing stays locked. The game's start passes /run/user/<uid>, the
+// .zumbelo folder in the user's home and /tmp/zumbelo-<uid>.
+int SdlLockInPlaces(uid_t user, const SdlLockPlace* places, int count, const char* name, int* fds);

@@ -36,8 +36,9 @@ char16_t* SdlCopyPath(const char16_t* path);
 int SdlSubmitLoad(int kind, AsyncJob job);
 
 // The one-copy lock (instance_lock.cpp), taken at the start for a caption:
-// 0 when this is the only running copy (or no lock can be had at all), -1
-// when another copy holds it. Released at the end.
+// 0 when this is the only running copy (or no lock can be had at all, which
+// a line on stderr then says), -1 when another copy holds it. Released at
+// the end.
 int SdlAcquireInstanceLock(const std::string& caption);
 void SdlReleaseInstanceLock(void);
 

@@ -612,6 +612,8 @@ case_own_archive() {
 # XDG_RUNTIME_DIR names, which anyone may write (others_file). None of them
 # is used, so no one else can keep the game from starting: it starts, and
 # leaves nothing of its own there nor in the folders its environment names.
+# Nor can anyone switch the lock off: a second copy is refused, the two
+# meeting in the folder in the player's home.
 case_lock_folder_taken() {
   local variant=$1
   own_lock_places home
@@ -635,6 +637,8 @@ case_lock_folder_taken() {
   esac
   first_copy() { start_in_lock_place "$GAME_DIR/shared"; }
   launch first_copy
+  expect_second_refused start_in_lock_place
+  [ -f "$LOCK_HOME/.zumbelo/Zumbelo.lock" ] || fail "no lock file in the home"
   send_keys Escape
   wait_exit
   expect_status 0 "Escape on the title"
@@ -643,6 +647,37 @@ case_lock_folder_taken() {
   [ -z "$(find "$shared" -mindepth 1 ! -user nobody)" ] || fail "the lock was made in XDG_RUNTIME_DIR"
   [ -L "$place" ] || [ -z "$(find "$place" -mindepth 1 ! -user nobody)" ] ||
     fail "the lock was made in another user's folder"
+}
+
+# A copy started before the runtime folder /run/user/<uid> appeared and one
+# started after meet, here with no home: in the temporary folder, which the
+# first made while it found no runtime folder.
+case_lock_runtime_appears() {
+  own_lock_places no_home
+  setup_game lock_runtime_appears
+  launch start_in_lock_place
+  mkdir -m 700 "/run/user/$(id -u)"
+  expect_second_refused start_in_lock_place
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape on the title"
+}
+
+# No place for the lock: no runtime folder, no home, and another user's
+# temporary folder. The game starts all the same, and says so in one line
+# on stderr.
+case_lock_nowhere() {
+  own_lock_places no_home
+  setup_game lock_nowhere
+  mkdir "/tmp/zumbelo-$(id -u)"
+  chown nobody "/tmp/zumbelo-$(id -u)"
+  launch start_in_lock_place
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape on the title"
+  local line="Zumbelo: the one-copy lock could be taken nowhere; this copy runs without it"
+  [ "$(grep -cxF -- "$line" "$GAME_DIR/err.txt")" = 1 ] ||
+    fail "stderr does not say once that the game runs without the lock: $(head -c 400 "$GAME_DIR/err.txt")"
 }
 
 # Animal/list.txt damaged: code 0 missing, 1 no byte-order mark, 2 no line

@@ -166,6 +166,7 @@ start_in_lock_place() {
 expect_second_refused() {
   local starter=$1 first_pid=$GAME_PID first_win=$GAME_WIN first_dir=$GAME_DIR
   setup_game "${first_dir##*/}_second"
+  note "a second copy, which must be refused"
   "$starter"
   GAME_WIN=$first_win
   wait_exit

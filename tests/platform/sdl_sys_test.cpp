@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,15 +161,20 @@ TEST(SdlSys, TheLockFileIsPrivateAndNamedAfterTheCaption) {
   SysEnd();
 }
 
-// Where the lock file goes: the runtime folder when it and the file in it
-// are the user's own, else the temporary folder (made private when
-// missing), else nowhere. A symbolic link is never followed, and a folder or
-// file that another user has, or could have written, is never used.
-TEST(SdlSys, TheLockFileGoesToTheFirstPlaceThatIsTheUsersOwn) {
+// Where the lock is taken: in every place whose folder and lock file are the
+// user's own (the runtime folder as it is, the home's and the temporary
+// folder made private when missing), and the start is refused when another
+// holder has it in any of them. A symbolic link is never followed, and a
+// folder or file that another user has, or could have written, is never
+// used.
+TEST(SdlSys, TheLockIsTakenInEveryPlaceThatIsTheUsersOwn) {
   using Make = void (*)(const std::string& folder, const std::string& elsewhere);
   const Make missing = [](const std::string&, const std::string&) {};
   const Make own = [](const std::string& folder, const std::string&) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  };
+  const Make noHome = [](const std::string& folder, const std::string&) {
+    ASSERT_EQ(rmdir(std::filesystem::path(folder).parent_path().c_str()), 0);
   };
   const Make groupWritable = [](const std::string& folder, const std::string&) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -201,57 +207,117 @@ TEST(SdlSys, TheLockFileGoesToTheFirstPlaceThatIsTheUsersOwn) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(symlink((elsewhere + "/target").c_str(), (folder + "/Zumbelo.lock").c_str()), 0);
   };
-  enum Place { Runtime, Temp, Nowhere };
+  enum { Runtime = 1, Home = 2, Temp = 4, Refused = -1 };
   struct Case {
     const char* what;
-    Make runtime, temp;
-    Place place;
+    Make runtime, home, temp;
+    int taken;       // the places locked, or Refused
+    int held;        // a place whose lock another holder has beforehand, or 0
     bool needsRoot;  // only root gives folders and files away
   } cases[] = {
-      {"the runtime folder", own, missing, Runtime, false},
-      {"no runtime folder", missing, missing, Temp, false},
-      {"a runtime folder the group may write", groupWritable, missing, Temp, false},
-      {"a runtime folder open to all", openToAll, missing, Temp, false},
-      {"a runtime folder that is a link", link, missing, Temp, false},
-      {"another user's runtime folder", anotherUsers, missing, Temp, true},
-      {"another user's lock file in the runtime folder", anotherUsersFile, missing, Temp, true},
-      {"a lock file others may write in the runtime folder", fileWritableByOthers, missing, Temp, false},
-      {"a link in the lock file's place in the runtime folder", fileLink, missing, Temp, false},
-      {"a temporary folder of the user's own", missing, own, Temp, false},
-      {"a temporary folder open to all", missing, openToAll, Nowhere, false},
-      {"a temporary folder that is a link", missing, link, Nowhere, false},
-      {"another user's temporary folder", missing, anotherUsers, Nowhere, true},
-      {"a link in the lock file's place in the temporary folder", missing, fileLink, Nowhere, false},
+      {"every place", own, missing, missing, Runtime | Home | Temp, 0, false},
+      {"no runtime folder", missing, missing, missing, Home | Temp, 0, false},
+      {"a runtime folder the group may write", groupWritable, missing, missing, Home | Temp, 0, false},
+      {"a runtime folder open to all", openToAll, missing, missing, Home | Temp, 0, false},
+      {"a runtime folder that is a link", link, missing, missing, Home | Temp, 0, false},
+      {"another user's runtime folder", anotherUsers, missing, missing, Home | Temp, 0, true},
+      {"another user's lock file in the runtime folder", anotherUsersFile, missing, missing, Home | Temp, 0,
+       true},
+      {"a lock file others may write in the runtime folder", fileWritableByOthers, missing, missing,
+       Home | Temp, 0, false},
+      {"a link in the lock file's place in the runtime folder", fileLink, missing, missing, Home | Temp, 0,
+       false},
+      {"no home", own, noHome, missing, Runtime | Temp, 0, false},
+      {"a home folder of the user's own", missing, own, missing, Home | Temp, 0, false},
+      {"a home folder that is a link", own, link, missing, Runtime | Temp, 0, false},
+      {"a home folder open to all", own, openToAll, missing, Runtime | Temp, 0, false},
+      {"another user's home folder", own, anotherUsers, missing, Runtime | Temp, 0, true},
+      {"a temporary folder of the user's own", missing, missing, own, Home | Temp, 0, false},
+      {"a temporary folder open to all", own, missing, openToAll, Runtime | Home, 0, false},
+      {"a temporary folder that is a link", missing, missing, link, Home, 0, false},
+      {"another user's temporary folder", missing, missing, anotherUsers, Home, 0, true},
+      {"a link in the lock file's place in the temporary folder", missing, missing, fileLink, Home, 0, false},
+      {"no runtime folder, no home and a link for the temporary folder", missing, noHome, link, 0, 0, false},
+      {"no runtime folder, no home and another user's temporary folder", missing, noHome, anotherUsers, 0, 0,
+       true},
+      {"the runtime folder's lock held", own, missing, missing, Refused, Runtime, false},
+      {"the home folder's lock held", own, missing, missing, Refused, Home, false},
+      {"the temporary folder's lock held", own, missing, missing, Refused, Temp, false},
   };
   TempFolder places;  // removed at the end of the case
   ASSERT_EQ(MakeTempFolder(&places, "lockplace"), 0);
-  const std::string dir = places.path, runtime = dir + "/run", temp = dir + "/tmp",
-                    elsewhere = dir + "/elsewhere";
+  const std::string dir = places.path, elsewhere = dir + "/elsewhere";
+  const std::string folders[3] = {dir + "/run", dir + "/home/.zumbelo", dir + "/tmp"};
+  const int bits[3] = {Runtime, Home, Temp};
+  // Whether another open of the lock file in folder could lock it now.
+  const auto lockable = [](const std::string& folder) {
+    int fd = open((folder + "/Zumbelo.lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return taken;
+  };
   for (const Case& c : cases) {
     if (c.needsRoot && geteuid() != 0) continue;
-    for (const std::string& folder : {runtime, temp, elsewhere}) std::filesystem::remove_all(folder);
+    for (const char* top : {"/run", "/home", "/tmp", "/elsewhere"}) std::filesystem::remove_all(dir + top);
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
-    c.runtime(runtime, elsewhere);
-    c.temp(temp, elsewhere);
-    int fd = SdlOpenLockFile(geteuid(), runtime.c_str(), temp.c_str(), "Zumbelo.lock");
-    if (c.place == Nowhere) {
-      EXPECT_EQ(fd, -1) << c.what;
-    } else {
-      std::string expected = (c.place == Runtime ? runtime : temp) + "/Zumbelo.lock";
+    ASSERT_EQ(mkdir((dir + "/home").c_str(), 0700), 0);
+    c.runtime(folders[0], elsewhere);
+    c.home(folders[1], elsewhere);
+    c.temp(folders[2], elsewhere);
+    bool existed[3];
+    int holder = -1;
+    for (int i = 0; i < 3; i++) {
+      existed[i] = std::filesystem::exists(std::filesystem::symlink_status(folders[i]));
+      if (c.held != bits[i]) continue;
+      if (!existed[i]) {
+        ASSERT_EQ(mkdir(folders[i].c_str(), 0700), 0);
+      }
+      holder = open((folders[i] + "/Zumbelo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+    const SdlLockPlace list[3] = {{folders[0].c_str(), 0}, {folders[1].c_str(), 1}, {folders[2].c_str(), 1}};
+    int fds[3];
+    int answer = SdlLockInPlaces(geteuid(), list, 3, "Zumbelo.lock", fds);
+    int count = 0;
+    for (int bit : bits) count += (c.taken & bit) != 0;
+    EXPECT_EQ(answer, c.taken == Refused ? -1 : count) << c.what;
+    for (int i = 0; i < 3; i++) {
+      bool locked = c.taken != Refused && (c.taken & bits[i]);
+      if (!locked) {
+        EXPECT_EQ(fds[i], -1) << c.what << ": place " << i;
+        // Nothing stays locked where it was not taken or was given up.
+        if (c.held != bits[i] && std::filesystem::exists(folders[i] + "/Zumbelo.lock") &&
+            !std::filesystem::is_symlink(folders[i] + "/Zumbelo.lock")) {
+          EXPECT_TRUE(lockable(folders[i])) << c.what << ": place " << i;
+        }
+        continue;
+      }
       struct stat opened, there;
-      ASSERT_EQ(fstat(fd, &opened), 0) << c.what;
-      ASSERT_EQ(lstat(expected.c_str(), &there), 0) << c.what;
-      EXPECT_EQ(opened.st_ino, there.st_ino) << c.what;
-      EXPECT_EQ(opened.st_mode & 0777, 0600u) << c.what;
-      close(fd);
+      ASSERT_GE(fds[i], 0) << c.what << ": place " << i;
+      ASSERT_EQ(fstat(fds[i], &opened), 0) << c.what;
+      ASSERT_EQ(lstat((folders[i] + "/Zumbelo.lock").c_str(), &there), 0) << c.what << ": place " << i;
+      EXPECT_EQ(opened.st_ino, there.st_ino) << c.what << ": place " << i;
+      EXPECT_EQ(opened.st_mode & 0777, 0600u) << c.what << ": place " << i;
+      EXPECT_FALSE(lockable(folders[i])) << c.what << ": place " << i << " is not locked";
+      if (!existed[i]) {
+        ASSERT_EQ(lstat(folders[i].c_str(), &there), 0) << c.what;
+        EXPECT_EQ(there.st_mode & 0777, 0700u) << c.what << ": place " << i;
+      }
+      close(fds[i]);
     }
-    struct stat made;
-    if (c.temp == missing && c.place == Temp) {
-      ASSERT_EQ(lstat(temp.c_str(), &made), 0) << c.what;
-      EXPECT_EQ(made.st_mode & 0777, 0700u) << c.what;
-    }
+    if (holder >= 0) close(holder);
+    EXPECT_FALSE(std::filesystem::exists(folders[0]) && !existed[0]) << c.what << ": the runtime folder made";
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.what;
   }
+  // One folder named twice is one lock, taken once and never refused by
+  // itself.
+  const SdlLockPlace twice[2] = {{folders[2].c_str(), 1}, {folders[2].c_str(), 1}};
+  std::filesystem::remove_all(folders[2]);
+  int fds[2];
+  EXPECT_EQ(SdlLockInPlaces(geteuid(), twice, 2, "Zumbelo.lock", fds), 1);
+  EXPECT_GE(fds[0], 0);
+  EXPECT_EQ(fds[1], -1);
+  if (fds[0] >= 0) close(fds[0]);
 }
 
 // The tests' folder for the lock (the program's own variable) gets the same
