@@ -521,9 +521,10 @@ int FileScan(int handle, const char16_t* pattern, ...);
 int FileLoadWhole(const char16_t* path, uint8_t** data, int64_t* size);
 
 // ---------------------------------------------------------------------------
-// Files on disk: opening an existing file, replacing one whole. One module
-// owns these (platform/core/file_access.cpp, which opens with the rules it
-// keeps); on every failure errno holds the system's reason.
+// Files on disk: opening an existing file, replacing one whole or piece by
+// piece. One module owns these (platform/core/file_access.cpp, which opens
+// with the rules it keeps); on every failure errno holds the system's
+// reason.
 // ---------------------------------------------------------------------------
 
 // A regular file held open by the module: its own record, filled by
@@ -569,3 +570,35 @@ enum { FileKeepMode = 1, FileFollowLinks = 2, FileInPlaceWhenRefused = 4 };
 // is not atomic: one that fails part-way answers FileReplaceFailed with
 // target changed.
 int FileReplaceWhole(const char16_t* target, const uint8_t* data, uint64_t size, int how);
+
+// The same replacement written piece by piece, for a writer that cannot
+// hold the whole file (an archive written entry by entry, its header last).
+// FileReplaceBegin resolves target as FileReplaceWhole does (FileKeepMode
+// and FileFollowLinks are taken; FileInPlaceWhenRefused is not, since a
+// write in place could be neither atomic nor refused: EINVAL), clears what
+// killed writes left and creates the temporary file beside target. On
+// FileReplaced the record holds the file until FileReplaceCommit or
+// FileReplaceAbandon; on any other outcome it holds nothing (Abandon is
+// still safe) and no file was made. FileReplaceWrite puts size bytes at
+// offset of the new file, any order of offsets, a gap reading as zeros;
+// FileReplaceFailed when the record holds no file (EBADF), offset is
+// negative or offset + size passes the largest offset (EINVAL), or the
+// write fails (a full disk, say): then the commit fails too.
+// FileReplaceCommit gives the new file the old one's mode on request, flushes it, renames it
+// over target and flushes the folder: FileReplaced, or FileReplaceRefused /
+// FileReplaceFailed as FileReplaceWhole answers them (after a failed write,
+// FileReplaceFailed with EIO), the temporary file removed and target as it
+// was. Either way the record holds nothing after it. FileReplaceAbandon
+// removes the temporary file and leaves target as it was.
+struct FileReplacement {
+  int32_t folder;      // the target's folder, or -1
+  int32_t descriptor;  // the new file, or -1
+  int32_t how;         // the request it was begun with
+  int32_t failed;      // 1 once a write failed
+  char name[256];      // target's name in folder
+  char temporary[32];  // the new file's name in folder
+};
+int FileReplaceBegin(FileReplacement* replacement, const char16_t* target, int how);
+int FileReplaceWrite(FileReplacement* replacement, const void* data, uint64_t size, int64_t offset);
+int FileReplaceCommit(FileReplacement* replacement);
+void FileReplaceAbandon(FileReplacement* replacement);

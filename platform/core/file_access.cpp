@@ -37,6 +37,14 @@
 // flushed. That is not atomic: a write in place that fails part-way has
 // changed the file already, and reports its failure.
 //
+// Replacing piece by piece. A writer that cannot hold the whole file (an
+// archive written entry by entry, its header last) begins a replacement,
+// which resolves the name and makes the temporary file as above, writes at
+// any offsets of it and commits it, which renames it over the target as
+// above, or abandons it, which removes it. Between the two the target is as
+// it was. This form offers no write in place: a file rewritten piece by
+// piece would lie damaged for as long as the writer runs.
+//
 // Temporary names. A temporary file is named ".zumbelo-XXXXXXXX.tmp", with
 // eight random letters or digits for the X's: a name of a fixed length, so
 // that a target whose own name takes all the bytes a name may have can still
@@ -147,9 +155,11 @@ const char TemporarySuffix[] = ".tmp";
 constexpr size_t PrefixBytes = sizeof(TemporaryPrefix) - 1;
 constexpr size_t SuffixBytes = sizeof(TemporarySuffix) - 1;
 constexpr size_t RandomBytes = 8;
+constexpr size_t TemporaryBytes = PrefixBytes + RandomBytes + SuffixBytes + 1;
+static_assert(TemporaryBytes <= sizeof(FileReplacement{}.temporary), "a temporary name fits its record");
 
 bool IsTemporaryName(const char* name) {
-  if (strlen(name) != PrefixBytes + RandomBytes + SuffixBytes) return false;
+  if (strlen(name) != TemporaryBytes - 1) return false;
   if (memcmp(name, TemporaryPrefix, PrefixBytes) != 0) return false;
   if (memcmp(name + PrefixBytes + RandomBytes, TemporarySuffix, SuffixBytes) != 0) return false;
   for (size_t i = PrefixBytes; i < PrefixBytes + RandomBytes; i++) {
@@ -188,15 +198,16 @@ void ClearLeftovers(int dir) {
 // until it is closed so that another write's clearing passes it over. A
 // file that another write's clearing took hold of before it was locked is
 // given up for a new name; on a file system without such locks the file is
-// written unlocked. The descriptor and its name, or -1 with errno set.
-int CreateTemporary(int dir, std::string* name) {
+// written unlocked. The descriptor, its name in name (TemporaryBytes with
+// the terminator), or -1 with errno set.
+int CreateTemporary(int dir, char* name) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; attempt++) {
     uint64_t bits = NameBits();
-    *name = TemporaryPrefix;
-    for (size_t i = 0; i < RandomBytes; i++, bits /= 62) *name += letters[bits % 62];
-    *name += TemporarySuffix;
-    int fd = FileCreateNewAt(dir, name->c_str());
+    memcpy(name, TemporaryPrefix, PrefixBytes);
+    for (size_t i = 0; i < RandomBytes; i++, bits /= 62) name[PrefixBytes + i] = letters[bits % 62];
+    memcpy(name + PrefixBytes + RandomBytes, TemporarySuffix, SuffixBytes + 1);
+    int fd = FileCreateNewAt(dir, name);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -208,7 +219,7 @@ int CreateTemporary(int dir, std::string* name) {
       continue;
     }
     if (errno != EWOULDBLOCK) return fd;
-    unlinkat(dir, name->c_str(), 0);
+    unlinkat(dir, name, 0);
     close(fd);
   }
   errno = EEXIST;
@@ -221,29 +232,73 @@ int RefusedOrFailed(int error) {
                                                                                : FileReplaceFailed;
 }
 
-// Replaces target through a temporary file beside it.
-int ReplaceThroughTemporary(const char* target, const uint8_t* data, uint64_t size, int keepMode) {
+// Closes a descriptor (-1 passed over) and marks it closed, keeping errno.
+void CloseKept(int32_t* fd) {
+  if (*fd < 0) return;
+  int error = errno;
+  close(*fd);
+  errno = error;
+  *fd = -1;
+}
+
+// Removes the temporary file of a replacement and closes it, keeping errno;
+// its folder stays open.
+void DropTemporary(FileReplacement* replacement) {
+  if (replacement->descriptor < 0) return;
+  int error = errno;
+  unlinkat(replacement->folder, replacement->temporary, 0);
+  errno = error;
+  CloseKept(&replacement->descriptor);
+}
+
+// Resolves path (through its links on request), opens its folder and
+// creates the temporary file there. The folder is left open whatever the
+// outcome once it could be opened, for a write in place to use.
+int StartReplacement(FileReplacement* replacement, const std::string& target, int how) {
+  replacement->folder = -1;
+  replacement->descriptor = -1;
+  replacement->how = how;
+  replacement->failed = 0;
+  replacement->name[0] = '\0';
+  replacement->temporary[0] = '\0';
+  std::string path = how & FileFollowLinks ? LinkTarget(target) : target;
   // Every step is taken relative to one descriptor of the folder, so the
   // new file is renamed in the folder it was made in. A folder that may be
   // searched but not read is reached all the same, without a clearing.
-  int64_t folderBytes = FileFolderLength(target);
-  std::string folder(target, static_cast<size_t>(folderBytes));
-  const char* name = target + folderBytes;
+  int64_t folderBytes = FileFolderLength(path.c_str());
+  std::string folder(path, 0, static_cast<size_t>(folderBytes));
+  const char* name = path.c_str() + folderBytes;
+  if (strlen(name) >= sizeof(replacement->name)) {
+    errno = ENAMETOOLONG;
+    return FileReplaceFailed;
+  }
+  strcpy(replacement->name, name);
   const char* opened = folder.empty() ? "." : folder.c_str();
   int dir = open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) dir = open(opened, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return RefusedOrFailed(errno);
+  replacement->folder = dir;
   ClearLeftovers(dir);
-  std::string temporary;
-  int fd = CreateTemporary(dir, &temporary);
-  if (fd < 0) {
-    int result = RefusedOrFailed(errno);
-    close(dir);
-    return result;
+  int fd = CreateTemporary(dir, replacement->temporary);
+  if (fd < 0) return RefusedOrFailed(errno);
+  replacement->descriptor = fd;
+  return FileReplaced;
+}
+
+// Gives the temporary file its mode, flushes it and renames it over the
+// target, then flushes the folder; on failure the temporary file is
+// removed. The folder stays open.
+int FinishReplacement(FileReplacement* replacement) {
+  if (replacement->descriptor < 0) {
+    errno = EBADF;
+    return FileReplaceFailed;
   }
-  int failed = WriteAllAt(fd, data, size, 0) != 0;
+  int dir = replacement->folder, fd = replacement->descriptor;
+  int failed = replacement->failed;
+  if (failed) errno = EIO;
   struct stat old;
-  if (!failed && keepMode && fstatat(dir, name, &old, 0) == 0 && S_ISREG(old.st_mode)) {
+  if (!failed && (replacement->how & FileKeepMode) && fstatat(dir, replacement->name, &old, 0) == 0 &&
+      S_ISREG(old.st_mode)) {
     failed = fchmod(fd, old.st_mode & 0777) != 0;
   }
   if (!failed) failed = fsync(fd) != 0;
@@ -252,26 +307,31 @@ int ReplaceThroughTemporary(const char* target, const uint8_t* data, uint64_t si
   int result = FileReplaced;
   if (failed) {
     result = FileReplaceFailed;
-  } else if (renameat(dir, temporary.c_str(), dir, name) != 0) {
+  } else if (renameat(dir, replacement->temporary, dir, replacement->name) != 0) {
     // EBUSY: target is a mount point.
     result = RefusedOrFailed(errno);
   }
-  if (result != FileReplaced) unlinkat(dir, temporary.c_str(), 0);
-  close(fd);
+  if (result != FileReplaced) {
+    DropTemporary(replacement);
+    return result;
+  }
+  CloseKept(&replacement->descriptor);
   // The rename is made durable by flushing the folder; a folder that cannot
   // be flushed still holds the complete new file.
-  if (result == FileReplaced) fsync(dir);
-  close(dir);
-  return result;
+  fsync(dir);
+  return FileReplaced;
 }
 
-// Writes the whole of data over target where it stands, cuts off what the
-// file held beyond it and flushes it. What lay beyond goes as it would with
-// a new file; the data is whole whether or not the cut succeeds.
-int RewriteInPlace(const char* target, const uint8_t* data, uint64_t size) {
+// Writes the whole of data over the target where it stands, cuts off what
+// the file held beyond it and flushes it. What lay beyond goes as it would
+// with a new file; the data is whole whether or not the cut succeeds.
+int RewriteInPlace(const FileReplacement* replacement, const uint8_t* data, uint64_t size) {
+  if (replacement->folder < 0) return FileReplaceFailed;
   int fd;
   struct stat info;
-  if (OpenRegularAt(AT_FDCWD, target, FileWriting, &fd, &info) != FileOpened) return FileReplaceFailed;
+  if (OpenRegularAt(replacement->folder, replacement->name, FileWriting, &fd, &info) != FileOpened) {
+    return FileReplaceFailed;
+  }
   int failed = WriteAllAt(fd, data, size, 0) != 0;
   if (!failed && static_cast<uint64_t>(info.st_size) > size) {
     int cut = ftruncate(fd, static_cast<off_t>(size));
@@ -318,12 +378,66 @@ int FileReplaceWhole(const char16_t* target, const uint8_t* data, uint64_t size,
     errno = ENOENT;
     return FileReplaceFailed;
   }
-  if (how & FileFollowLinks) path = LinkTarget(path);
-  int result = ReplaceThroughTemporary(path.c_str(), data, size, (how & FileKeepMode) != 0);
-  if (result == FileReplaceRefused && (how & FileInPlaceWhenRefused)) {
-    result = RewriteInPlace(path.c_str(), data, size);
+  FileReplacement replacement;
+  int result = StartReplacement(&replacement, path, how);
+  if (result == FileReplaced) {
+    if (WriteAllAt(replacement.descriptor, data, size, 0) != 0) {
+      DropTemporary(&replacement);
+      result = FileReplaceFailed;
+    } else {
+      result = FinishReplacement(&replacement);
+    }
   }
+  if (result == FileReplaceRefused && (how & FileInPlaceWhenRefused)) {
+    result = RewriteInPlace(&replacement, data, size);
+  }
+  CloseKept(&replacement.folder);
   return result;
+}
+
+int FileReplaceBegin(FileReplacement* replacement, const char16_t* target, int how) {
+  replacement->folder = -1;
+  replacement->descriptor = -1;
+  std::string path;
+  if (!PathToNarrow(target, &path)) {
+    errno = ENOENT;
+    return FileReplaceFailed;
+  }
+  if (how & ~(FileKeepMode | FileFollowLinks)) {
+    errno = EINVAL;
+    return FileReplaceFailed;
+  }
+  int result = StartReplacement(replacement, path, how);
+  if (result != FileReplaced) FileReplaceAbandon(replacement);
+  return result;
+}
+
+int FileReplaceWrite(FileReplacement* replacement, const void* data, uint64_t size, int64_t offset) {
+  if (replacement->descriptor < 0) {
+    errno = EBADF;
+    return FileReplaceFailed;
+  }
+  if (offset < 0 || size > static_cast<uint64_t>(INT64_MAX - offset)) {
+    errno = EINVAL;
+    replacement->failed = 1;
+    return FileReplaceFailed;
+  }
+  if (WriteAllAt(replacement->descriptor, data, size, offset) != 0) {
+    replacement->failed = 1;
+    return FileReplaceFailed;
+  }
+  return FileReplaced;
+}
+
+int FileReplaceCommit(FileReplacement* replacement) {
+  int result = FinishReplacement(replacement);
+  CloseKept(&replacement->folder);
+  return result;
+}
+
+void FileReplaceAbandon(FileReplacement* replacement) {
+  DropTemporary(replacement);
+  CloseKept(&replacement->folder);
 }
 
 int FileCreateNewAt(int folder, const char* name) {

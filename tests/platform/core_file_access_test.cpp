@@ -4,7 +4,8 @@
 // rename and that a link's relative target is read against (the root's own
 // '/' and a name with no folder at all are the edges), and the clearing of
 // what killed writes left beside the target, which removes nothing but
-// those files.
+// those files; and the replacement written piece by piece, which shows
+// nothing before its commit and fails whole when one of its writes failed.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -216,6 +217,102 @@ TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
   EXPECT_TRUE(Exists(running)) << "a write in progress keeps its file";
   EXPECT_TRUE(Exists(victim));
   EXPECT_TRUE(Exists(dir + ".zumbelo-FolderAa.tmp/inside"));
+}
+
+std::string Read(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return "<none>";
+  std::string out;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof(buffer))) > 0) out.append(buffer, size_t(n));
+  close(fd);
+  return out;
+}
+
+// A replacement written piece by piece, its start last (as an archive's
+// header is): the target stays as it was until the commit, which puts the
+// whole new file in its place; an abandoned one leaves the target alone.
+// Neither leaves a temporary file.
+TEST(FileReplaceStream, WritesAtAnyOffsetAndReplacesOnlyAtTheCommit) {
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "stream"), 0);
+  const std::string dir = folder.path + "/", target = dir + "data.bin";
+  Put(target, "old contents");
+  for (bool commit : {true, false}) {
+    FileReplacement replacement;
+    ASSERT_EQ(FileReplaceBegin(&replacement, PathOf(target).c_str(), 0), FileReplaced);
+    EXPECT_EQ(FileReplaceWrite(&replacement, "tail", 4, 8), FileReplaced);
+    EXPECT_EQ(FileReplaceWrite(&replacement, "head", 4, 0), FileReplaced);
+    EXPECT_EQ(Read(target), "old contents") << "nothing shows before the commit";
+    EXPECT_EQ(FolderNames(dir).size(), 2u) << "the new file lies beside the target";
+    if (commit) {
+      EXPECT_EQ(FileReplaceCommit(&replacement), FileReplaced);
+      EXPECT_EQ(Read(target), std::string("head\0\0\0\0tail", 12)) << "a gap reads as zeros";
+      Put(target, "old contents");
+    } else {
+      FileReplaceAbandon(&replacement);
+      EXPECT_EQ(Read(target), "old contents");
+    }
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"data.bin"}) << commit;
+    EXPECT_EQ(replacement.descriptor, -1);
+    EXPECT_EQ(replacement.folder, -1);
+    FileReplaceAbandon(&replacement);  // a finished record is passed over
+  }
+}
+
+// What the streamed form refuses: a request for a write in place, writes
+// out of bounds or into a finished record, and a commit after any write
+// that failed (here a file-size limit, as a full disk would). The target is
+// as it was and no temporary file stays.
+TEST(FileReplaceStream, AFailedWriteFailsTheCommitAndKeepsTheTarget) {
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "stream"), 0);
+  const std::string dir = folder.path + "/", target = dir + "data.bin";
+  Put(target, "old");
+  const std::u16string path = PathOf(target);
+  FileReplacement replacement;
+  errno = 0;
+  EXPECT_EQ(FileReplaceBegin(&replacement, path.c_str(), FileInPlaceWhenRefused), FileReplaceFailed);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"data.bin"}) << "nothing is made";
+  FileReplaceAbandon(&replacement);
+
+  struct Case {
+    const char* what;
+    int64_t offset;
+    uint64_t size;
+    int error;
+  } cases[] = {
+      {"a negative offset", -1, 1, EINVAL},
+      {"an end past the largest offset", INT64_MAX, 2, EINVAL},
+      {"a write past the file-size limit", 0, 2000, EFBIG},
+  };
+  for (const Case& c : cases) {
+    pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = 1000;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      static const char zeros[2000] = {};
+      if (FileReplaceBegin(&replacement, path.c_str(), FileKeepMode) != FileReplaced) _exit(10);
+      if (FileReplaceWrite(&replacement, zeros, 1, 0) != FileReplaced) _exit(11);
+      errno = 0;
+      if (FileReplaceWrite(&replacement, zeros, c.size, c.offset) != FileReplaceFailed) _exit(12);
+      if (errno != c.error) _exit(13);
+      if (FileReplaceWrite(&replacement, zeros, 1, 0) != FileReplaced) _exit(14);
+      if (FileReplaceCommit(&replacement) != FileReplaceFailed) _exit(15);
+      errno = 0;
+      if (FileReplaceWrite(&replacement, zeros, 1, 0) != FileReplaceFailed || errno != EBADF) _exit(16);
+      _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": step " << WEXITSTATUS(status);
+    EXPECT_EQ(Read(target), "old") << c.what;
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"data.bin"}) << c.what;
+  }
 }
 
 }  // namespace
