@@ -362,6 +362,8 @@ const char* WriterResultText(int result) {
       return "a file's key string could not be built from the tables laid out (a fault in the writer)";
     case WriterTableCodingFailed:
       return "the tables' Huffman stream outgrew the room given to it (a fault in the writer)";
+    case WriterNotRegular:
+      return "not a regular file (a folder, FIFO, device or socket is never replaced)";
     default:
       return "unknown failure";
   }
@@ -410,6 +412,7 @@ int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOpt
   // back unchanged: never more units than bytes.
   std::vector<char16_t> wide(strlen(path) + 1);
   FilePathFromBytes(path, wide.data(), static_cast<int64_t>(wide.size() * sizeof(char16_t)));
-  if (FileReplaceWhole(wide.data(), bytes.data(), bytes.size(), 0) != FileReplaced) return WriterWriteFailed;
-  return WriterOk;
+  result = FileReplaceWhole(wide.data(), bytes.data(), bytes.size(), 0);
+  if (result == FileReplaceNotRegular) return WriterNotRegular;
+  return result == FileReplaced ? WriterOk : WriterWriteFailed;
 }

@@ -51,6 +51,7 @@ enum WriterResult {
   // Huffman stream outgrows the room it is given.
   WriterKeyStringFailed = -7,
   WriterTableCodingFailed = -8,
+  WriterNotRegular = -9,  // the archive's name holds a folder, FIFO, device or socket
 };
 
 // A short English description of a result.
@@ -74,7 +75,9 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
 // written to a temporary file in the same folder, created with the mode
 // 0666 less the process's umask as any new file is, flushed to disk and
 // then renamed over path, so path never holds a half-written archive. A
-// step of that which fails answers WriterWriteFailed with errno at the
-// reason the system gave.
+// path that names what is not a regular file, nor a link to one, is never
+// replaced: WriterNotRegular, before anything is written. A step of that
+// which fails answers WriterWriteFailed with errno at the reason the system
+// gave.
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
                      const char* path, WriterFault* fault);

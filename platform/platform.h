@@ -553,7 +553,7 @@ int64_t FileReadAt(DiskFile* file, void* dst, uint64_t size, int64_t offset);
 // reports a failure.
 int FileCloseRegular(DiskFile* file);
 
-enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2 };
+enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2, FileReplaceNotRegular = -3 };
 // How a file is replaced: with the old file's mode (else a new file's);
 // the file target's links lead to (else target itself, a link included);
 // rewritten in place when its folder takes no new file (else refused).
@@ -564,8 +564,10 @@ enum { FileKeepMode = 1, FileFollowLinks = 2, FileInPlaceWhenRefused = 4 };
 // that folder are cleared. FileReplaceRefused when the folder takes no new
 // file (no permission, a read-only file system) or lets none replace target
 // (a sticky folder where target is another user's, a target that is a mount
-// point), and FileReplaceFailed when another step fails: either way the
-// temporary file is removed and target is as it was. Only with
+// point), FileReplaceNotRegular when target names a folder, FIFO, device or
+// socket, or a link to one (errno EISDIR for a folder, else EINVAL), which
+// is never replaced, and FileReplaceFailed when another step fails: in each
+// case the temporary file is removed and target is as it was. Only with
 // FileInPlaceWhenRefused is a refused target written where it stands, which
 // is not atomic: one that fails part-way answers FileReplaceFailed with
 // target changed.
@@ -584,12 +586,13 @@ int FileReplaceWhole(const char16_t* target, const uint8_t* data, uint64_t size,
 // FileReplaceFailed when the record holds no file (EBADF), offset is
 // negative or offset + size passes the largest offset (EINVAL), or the
 // write fails (a full disk, say): then the commit fails too.
-// FileReplaceCommit gives the new file the old one's mode on request, flushes it, renames it
-// over target and flushes the folder: FileReplaced, or FileReplaceRefused /
-// FileReplaceFailed as FileReplaceWhole answers them (after a failed write,
-// FileReplaceFailed with EIO), the temporary file removed and target as it
-// was. Either way the record holds nothing after it. FileReplaceAbandon
-// removes the temporary file and leaves target as it was.
+// FileReplaceCommit looks at target again, gives the new file the old
+// one's mode on request, flushes it, renames it over target and flushes the
+// folder: FileReplaced, or a failure as FileReplaceWhole answers it (after
+// a failed write, FileReplaceFailed with EIO), the temporary file removed
+// and target as it was. Either way the record holds nothing after it.
+// FileReplaceAbandon removes the temporary file and leaves target as it
+// was.
 struct FileReplacement {
   int32_t folder;      // the target's folder, or -1
   int32_t descriptor;  // the new file, or -1

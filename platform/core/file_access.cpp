@@ -24,7 +24,11 @@
 // files: its new contents go to a temporary file created beside it, are
 // flushed to disk and renamed over it, and then the folder is flushed, so
 // that a write that fails or is killed at any step leaves the old file as
-// it was. On request the new file is given the old one's mode (when the old
+// it was. A name held by anything but a regular file (or a link to one) is
+// never replaced: a folder, a FIFO, a device or a socket there is refused
+// before anything is written, and looked at again just before the rename,
+// as a long write leaves time for one to take the name. On request the new
+// file is given the old one's mode (when the old
 // one is a regular file), and the name is taken for the file its links lead
 // to: links are followed, at most 40 of them, a relative link read against
 // the folder of the link, and the file is replaced where the last one
@@ -251,6 +255,20 @@ void DropTemporary(FileReplacement* replacement) {
   CloseKept(&replacement->descriptor);
 }
 
+// Looks at what the target's name holds now, through its links, into *old
+// (st_mode 0 when nothing is there to look at: no such name, or a link that
+// leads nowhere). FileReplaceNotRegular, errno EISDIR for a folder and
+// EINVAL for any other kind, when that is not a regular file.
+int LookAtTarget(const FileReplacement* replacement, struct stat* old) {
+  if (fstatat(replacement->folder, replacement->name, old, 0) != 0) {
+    old->st_mode = 0;
+    return FileReplaced;
+  }
+  if (S_ISREG(old->st_mode)) return FileReplaced;
+  errno = S_ISDIR(old->st_mode) ? EISDIR : EINVAL;
+  return FileReplaceNotRegular;
+}
+
 // Resolves path (through its links on request), opens its folder and
 // creates the temporary file there. The folder is left open whatever the
 // outcome once it could be opened, for a write in place to use.
@@ -278,6 +296,9 @@ int StartReplacement(FileReplacement* replacement, const std::string& target, in
   if (dir < 0) dir = open(opened, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return RefusedOrFailed(errno);
   replacement->folder = dir;
+  struct stat old;
+  int seen = LookAtTarget(replacement, &old);
+  if (seen != FileReplaced) return seen;
   ClearLeftovers(dir);
   int fd = CreateTemporary(dir, replacement->temporary);
   if (fd < 0) return RefusedOrFailed(errno);
@@ -294,21 +315,24 @@ int FinishReplacement(FileReplacement* replacement) {
     return FileReplaceFailed;
   }
   int dir = replacement->folder, fd = replacement->descriptor;
-  int failed = replacement->failed;
-  if (failed) errno = EIO;
+  // Looked at again: a long write leaves time for another kind of file to
+  // take the name.
   struct stat old;
-  if (!failed && (replacement->how & FileKeepMode) && fstatat(dir, replacement->name, &old, 0) == 0 &&
-      S_ISREG(old.st_mode)) {
-    failed = fchmod(fd, old.st_mode & 0777) != 0;
+  int result = FileReplaceFailed;
+  if (replacement->failed) {
+    errno = EIO;
+  } else {
+    result = LookAtTarget(replacement, &old);
   }
-  if (!failed) failed = fsync(fd) != 0;
-  // The file is closed, and so unlocked, only once it has its place: the
-  // flush above has made its contents durable.
-  int result = FileReplaced;
-  if (failed) {
+  if (result == FileReplaced && (replacement->how & FileKeepMode) && S_ISREG(old.st_mode) &&
+      fchmod(fd, old.st_mode & 0777) != 0) {
     result = FileReplaceFailed;
-  } else if (renameat(dir, replacement->temporary, dir, replacement->name) != 0) {
-    // EBUSY: target is a mount point.
+  }
+  // The file is closed, and so unlocked, only once it has its place: the
+  // flush makes its contents durable first.
+  if (result == FileReplaced && fsync(fd) != 0) result = FileReplaceFailed;
+  // A rename refused with EBUSY: target is a mount point.
+  if (result == FileReplaced && renameat(dir, replacement->temporary, dir, replacement->name) != 0) {
     result = RefusedOrFailed(errno);
   }
   if (result != FileReplaced) {

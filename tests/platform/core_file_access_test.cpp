@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,6 +219,69 @@ TEST(FileReplaceWhole, ClearsWhatKilledWritesLeftAndNothingElse) {
   EXPECT_TRUE(Exists(running)) << "a write in progress keeps its file";
   EXPECT_TRUE(Exists(victim));
   EXPECT_TRUE(Exists(dir + ".zumbelo-FolderAa.tmp/inside"));
+}
+
+// A name held by a folder, FIFO or device, or a link to one, is never
+// replaced, whole or piece by piece, nor through its links: refused before
+// any file is made, and the node stays what it was. One that another kind
+// of file takes while a replacement runs is refused at its commit.
+TEST(FileReplaceWhole, ANameThatIsNoRegularFileIsNeverReplaced) {
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "replace"), 0);
+  const std::string dir = folder.path + "/";
+  ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir + "folder").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("fifo", (dir + "to-fifo").c_str()), 0);
+  ASSERT_EQ(symlink("folder", (dir + "to-folder").c_str()), 0);
+  // A device of the folder's own (the null device's numbers), never one of
+  // the machine's: only root may make one, and a container may refuse even
+  // root.
+  const bool device = mknod((dir + "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (device) {
+    ASSERT_EQ(symlink("device", (dir + "to-device").c_str()), 0);
+  } else {
+    std::cout << "no device node can be made here: the device cases are skipped\n";
+  }
+  const std::vector<std::string> names = FolderNames(dir);
+  struct Case {
+    const char* name;
+    int how;
+    int error;
+  } cases[] = {
+      {"fifo", 0, EINVAL},      {"folder", FileKeepMode, EISDIR},
+      {"to-fifo", 0, EINVAL},   {"to-fifo", FileFollowLinks, EINVAL},
+      {"device", 0, EINVAL},    {"to-device", FileFollowLinks | FileKeepMode, EINVAL},
+      {"to-folder", 0, EISDIR},
+  };
+  const uint8_t data[] = {'n', 'e', 'w'};
+  for (const Case& c : cases) {
+    if (!device && strstr(c.name, "device") != nullptr) continue;
+    const std::string path = dir + c.name;
+    struct stat before, after;
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    errno = 0;
+    EXPECT_EQ(FileReplaceWhole(PathOf(path).c_str(), data, sizeof(data), c.how | FileInPlaceWhenRefused),
+              FileReplaceNotRegular)
+        << c.name;
+    EXPECT_EQ(errno, c.error) << c.name;
+    FileReplacement replacement;
+    EXPECT_EQ(FileReplaceBegin(&replacement, PathOf(path).c_str(), c.how), FileReplaceNotRegular) << c.name;
+    FileReplaceAbandon(&replacement);
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode) << c.name;
+    EXPECT_EQ(FolderNames(dir), names) << c.name << ": no file is made";
+  }
+
+  const std::string later = dir + "later";
+  FileReplacement replacement;
+  ASSERT_EQ(FileReplaceBegin(&replacement, PathOf(later).c_str(), 0), FileReplaced);
+  ASSERT_EQ(FileReplaceWrite(&replacement, data, sizeof(data), 0), FileReplaced);
+  ASSERT_EQ(mkfifo(later.c_str(), 0644), 0);
+  EXPECT_EQ(FileReplaceCommit(&replacement), FileReplaceNotRegular);
+  struct stat info;
+  ASSERT_EQ(lstat(later.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO that took the name stays";
+  EXPECT_EQ(FolderNames(dir).size(), names.size() + 1) << "the new file is removed";
 }
 
 std::string Read(const std::string& path) {

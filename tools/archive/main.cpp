@@ -15,8 +15,10 @@
 // UTF-8, holds a backslash, clashes with another or cannot be held by code
 // page 932, memory that runs short, a failed write, with the system's
 // reason) is reported and ends the program with status 1, and the archive
-// path is never left holding a half-written archive. The archive is created
-// as any new file is, with the mode 0666 less the umask.
+// path is never left holding a half-written archive. An archive path that
+// names a folder, FIFO, device or socket (or a link to one) is refused
+// before anything is written. The archive is created as any new file is,
+// with the mode 0666 less the umask.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>

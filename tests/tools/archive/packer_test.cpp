@@ -3,7 +3,10 @@
 // and no half-written archive.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -216,7 +219,6 @@ TEST_F(Packer, AnArchiveThatCannotBeWrittenSaysWhy) {
     const char* why;
   } cases[] = {
       {root / "nowhere/data.bin", "", "No such file or directory"},
-      {root / "in-the-way.bin", "", "Is a directory"},
       {root / "locked/data.bin", player, "Permission denied"},
       // A file size limit stands for a full disk (the signal it would raise
       // is ignored).
@@ -229,6 +231,99 @@ TEST_F(Packer, AnArchiveThatCannotBeWrittenSaysWhy) {
     EXPECT_NE(out.find(says), std::string::npos) << says << " in " << out;
   }
   EXPECT_FALSE(fs::exists(root / "data.bin"));
+}
+
+// What a name stands for, not following a link, and what it leads to.
+struct Node {
+  struct stat own, led;
+};
+Node NodeOf(const fs::path& path) {
+  Node node{};
+  lstat(path.c_str(), &node.own);
+  stat(path.c_str(), &node.led);
+  return node;
+}
+bool SameNode(const Node& a, const Node& b) {
+  return a.own.st_ino == b.own.st_ino && a.own.st_mode == b.own.st_mode && a.led.st_ino == b.led.st_ino &&
+         a.led.st_mode == b.led.st_mode && a.led.st_rdev == b.led.st_rdev;
+}
+
+// An archive name that holds a FIFO, a device, a socket or a folder, or a
+// link to one, is refused with the reason and status 1 before anything is
+// written: the node is what it was. A regular file of the name, or a link
+// to one, is still replaced (the link itself, as the packer follows none).
+TEST_F(Packer, AnArchiveNameThatIsNoRegularFileIsRefused) {
+  const std::string data = (root / "data").string();
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  Put(root / "kept.txt", "kept");
+  enum Kind { Fifo, Device, Socket, Folder, Regular };
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool linked;  // the name is a link to the node
+  } cases[] = {
+      {"a FIFO", Fifo, false},
+      {"a device", Device, false},
+      {"a socket", Socket, false},
+      {"a folder", Folder, false},
+      {"a link to a FIFO", Fifo, true},
+      {"a link to a device", Device, true},
+      {"a link to a socket", Socket, true},
+      {"a regular file", Regular, false},
+      {"a link to a regular file", Regular, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path archive = out / "data.bin", node = c.linked ? out / "node" : archive;
+    switch (c.kind) {
+      case Fifo:
+        ASSERT_EQ(mkfifo(node.c_str(), 0644), 0);
+        break;
+      case Device:
+        // The null device's numbers; only root may make a device node, and
+        // a container may refuse even root.
+        if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+          std::cout << c.what << ": no device node can be made here (" << strerror(errno) << "): skipped\n";
+          continue;
+        }
+        break;
+      case Socket: {
+        int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(node.string().size(), sizeof(address.sun_path));
+        strcpy(address.sun_path, node.c_str());
+        ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)), 0);
+        close(listener);
+        break;
+      }
+      case Folder:
+        fs::create_directories(node / "inside");
+        break;
+      case Regular:
+        Put(node, "old");
+        break;
+    }
+    if (c.linked) fs::create_symlink(node, archive);
+    const Node before = NodeOf(archive);
+    std::string said;
+    if (c.kind == Regular) {
+      EXPECT_EQ(RunTool("pack " + data + " " + archive.string(), &said), 0) << c.what << ": " << said;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(archive))) << c.what;
+      ExpectContents(archive, ConfiguredKey());
+      EXPECT_EQ(Load(node), (c.linked ? Bytes{'o', 'l', 'd'} : Load(archive))) << c.what;
+      continue;
+    }
+    EXPECT_EQ(RunTool("pack " + data + " " + archive.string(), &said), 1) << c.what << ": " << said;
+    const std::string says = "zumbelo-archive: cannot write '" + archive.string() + "': not a regular file";
+    EXPECT_NE(said.find(says), std::string::npos) << c.what << ": " << said;
+    EXPECT_TRUE(SameNode(NodeOf(archive), before)) << c.what << ": the node is what it was";
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), c.linked ? 2 : 1)
+        << c.what << ": no file is made";
+  }
 }
 
 }  // namespace
