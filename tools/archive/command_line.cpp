@@ -60,3 +60,23 @@ std::u16string PathArgument(const std::string& path) {
   if (FilePathFromBytes(path.c_str(), wide.data(), (int64_t)(wide.size() * 2)) < 0) return u"";
   return std::u16string(wide.data());
 }
+
+std::string Escaped(const std::string& text, int highBytes) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f || (highBytes && c >= 0x80)) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
+}

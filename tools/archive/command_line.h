@@ -1,7 +1,8 @@
 // What zumbelo-archive's commands share in reading their command line and
 // turning it into the archive layer's terms: the arguments and the --key
 // option, the game's key string (every command's default), UTF-8 text to
-// UTF-16 refusing what is not UTF-8, and path arguments, which are bytes.
+// UTF-16 refusing what is not UTF-8, and path arguments, which are bytes;
+// and the one escaping of names and paths in all that the commands print.
 #pragma once
 
 #include <string>
@@ -28,3 +29,11 @@ int TakeKeyText(const char* keyText);
 // one lossless conversion of path bytes, so any name a folder holds is
 // reached. Empty when the path is.
 std::u16string PathArgument(const std::string& path);
+
+// The text with a tab written \t, a newline \n, every other byte below 0x20
+// and 0x7f (and with highBytes every byte from 0x80) as \xHH, and a
+// backslash doubled: one line, which reads back to one text only. The
+// listing writes its paths so, and every message writes so the entry names
+// and the paths it holds, so that no name can move the terminal or forge a
+// line.
+std::string Escaped(const std::string& text, int highBytes);

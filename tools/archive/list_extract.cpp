@@ -100,29 +100,6 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
   return -1;
 }
 
-// The text with a tab written \t, a newline \n, every other byte below 0x20
-// and 0x7f (and with highBytes every byte from 0x80) as \xHH, and a
-// backslash doubled: one line, which reads back to one text only.
-std::string Escaped(const std::string& text, int highBytes) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 0x20 || c == 0x7f || (highBytes && c >= 0x80)) {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += (char)c;
-    }
-  }
-  return out;
-}
-
 enum NameFault { NameOk = 0, NotAName = -1, NameNotDecoded = -2 };
 
 // A name as UTF-8 text: NameOk; NotAName when it could leave the folder it
