@@ -9,6 +9,8 @@
 // \t, a newline \n, every other byte below 0x20 and 0x7f as \xHH (two
 // lower-case hex digits) and a backslash as \\, so no name can break or
 // forge a line. A listing that cannot be written whole ends with status 1.
+// Every message writes the entry names and the paths it holds in the same
+// way.
 //
 // extract writes every file and directory under the folder, which it
 // creates (one already there may be reached through links). Inside it each
@@ -25,9 +27,11 @@
 // damaged is reported as such and ends the program with status 1, as does a
 // key that is refused, a name that could leave the folder or that the
 // archive's code page cannot decode whole, two entries that reach the same
-// file or folder (named both), an entry that memory is too short to decode,
-// a link or anything but a folder or a regular file in the way of what
-// extract writes, or a file that cannot be written.
+// file or folder (named both; where the two show alike, each with its line
+// of the listing and, where they differ, its name's stored bytes), an entry
+// that memory is too short to decode, a link or anything but a folder or a
+// regular file in the way of what extract writes, or a file that cannot be
+// written.
 #include "tools/archive/list_extract.h"
 
 #include <errno.h>
@@ -61,7 +65,8 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
   errno = 0;
   int result = OpenArchiveFile(archive, wide.c_str(), ArchiveKeyString.text);
   int error = errno;
-  const char* p = path.c_str();
+  std::string shown = Escaped(path, 0);
+  const char* p = shown.c_str();
   switch (result) {
     case ArchiveOpened:
       return 0;
@@ -89,15 +94,26 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
       struct stat st;
       const char* why = wide.size() >= (size_t)ArchivePathUnits || (wide.empty() && !path.empty())
                             ? "path too long"
-                        : stat(p, &st) != 0    ? strerror(errno)
-                        : !S_ISREG(st.st_mode) ? "not a file"
-                        : error != 0           ? strerror(error)
-                                               : "read error";
+                        : stat(path.c_str(), &st) != 0 ? strerror(errno)
+                        : !S_ISREG(st.st_mode)         ? "not a file"
+                        : error != 0                   ? strerror(error)
+                                                       : "read error";
       fprintf(stderr, "zumbelo-archive: cannot read '%s': %s\n", p, why);
       break;
     }
   }
   return -1;
+}
+
+// The bytes of an entry's name as the archive stores them, in its code page
+// and with its case as written.
+std::string StoredName(const Archive* archive, const uint8_t* entry) {
+  const uint8_t* record = archive->nameTable + LoadLe64(entry);
+  uint64_t units = LoadLe16(record);
+  const uint8_t* exact = record + NameRecordHeaderSize + 4 * units;
+  uint64_t bytes = 4 * units;
+  while (bytes > 0 && exact[bytes - 1] == 0) bytes--;
+  return std::string((const char*)exact, bytes);
 }
 
 enum NameFault { NameOk = 0, NotAName = -1, NameNotDecoded = -2 };
@@ -113,9 +129,7 @@ int NameText(const Archive* archive, const uint8_t* entry, std::string* out) {
   // A byte of the name takes at most three in UTF-8.
   std::vector<char> text(3 * 4 * units + 8);
   if (StrConvertWhole(exact, -1, archive->codePage, text.data(), (int64_t)text.size(), EncodingUtf8) < 0) {
-    uint64_t bytes = 4 * units;
-    while (bytes > 0 && exact[bytes - 1] == 0) bytes--;
-    *out = Escaped(std::string((const char*)exact, bytes), 1);
+    *out = Escaped(StoredName(archive, entry), 1);
     return NameNotDecoded;
   }
   *out = text.data();
@@ -138,8 +152,10 @@ int ForEachEntry(const Archive* archive, Visit visit) {
     std::string name;
     int fault = NameText(archive, step.entry, &name);
     if (fault != NameOk) {
+      // Undecoded, the name's bytes are escaped already.
       fprintf(stderr, "zumbelo-archive: the archive holds an entry named '%s' under '%s', which %s\n",
-              name.c_str(), SetTreePath(&path, step.depth, "").c_str(),
+              fault == NotAName ? Escaped(name, 0).c_str() : name.c_str(),
+              Escaped(SetTreePath(&path, step.depth, ""), 0).c_str(),
               fault == NotAName
                   ? "is not a name"
                   : ("code page " + std::to_string(archive->codePage) + " cannot decode whole").c_str());
@@ -151,15 +167,45 @@ int ForEachEntry(const Archive* archive, Visit visit) {
   return more == 0 ? 0 : -1;
 }
 
-// The path inside the archive of the entry at entryOffset in the file table.
-std::string EntryPath(const Archive* archive, uint64_t entryOffset) {
-  std::string found;
+// An entry as a message names it: its path as the listing shows it (a
+// directory's ending in '/'), the line of the listing that shows it (from
+// 1), and its name's bytes as stored.
+struct ShownEntry {
+  std::string path;
+  uint64_t line;
+  std::string stored;
+};
+
+ShownEntry ShowEntry(const Archive* archive, const TreeEntry& step, const std::string& path, uint64_t line) {
+  return {Escaped(path, 0) + (step.isDirectory ? "/" : ""), line, StoredName(archive, step.entry)};
+}
+
+// The entry at entryOffset in the file table, as a message names it.
+ShownEntry FindShownEntry(const Archive* archive, uint64_t entryOffset) {
+  ShownEntry found = {};
+  uint64_t line = 0;
   ForEachEntry(archive, [&](const TreeEntry& step, const std::string& path) {
+    line++;
     if (step.entryOffset != entryOffset) return 0;
-    found = path;
+    found = ShowEntry(archive, step, path, line);
     return -1;  // found: the walk ends
   });
   return found;
+}
+
+// The two entries of a clash, each in quotes. Where both paths show alike
+// (the same name twice, or two byte forms the code page reads as one
+// text), each is followed by its line of the listing and, where the stored
+// bytes differ, by those bytes.
+std::string ClashingPair(const ShownEntry& a, const ShownEntry& b) {
+  auto quoted = [&](const ShownEntry& e) {
+    std::string text = "'" + e.path + "'";
+    if (a.path != b.path) return text;
+    text += " (line " + std::to_string(e.line) + " of the listing";
+    if (a.stored != b.stored) text += ", stored as " + Escaped(e.stored, 1);
+    return text + ")";
+  };
+  return quoted(a) + " and " + quoted(b);
 }
 
 const char* CodingName(const FileEntry* e) {
@@ -175,6 +221,7 @@ struct Extraction {
   // folders[0] is the named folder, folders[d + 1] the folder of the
   // directory entered at depth d.
   std::vector<int> folders;
+  uint64_t line = 0;  // of the entry at hand in the listing, from 1
   // Every file and folder the entries reached, by device and inode, with the
   // entry that reached it: a second entry that reaches one is a clash, however
   // the two names came to meet (the same name twice, two byte forms of one
@@ -194,7 +241,7 @@ struct Extraction {
   }
 
   int Fail(const char* what, const std::string& target, const char* why) {
-    fprintf(stderr, "zumbelo-archive: %s '%s': %s\n", what, target.c_str(), why);
+    fprintf(stderr, "zumbelo-archive: %s '%s': %s\n", what, Escaped(target, 0).c_str(), why);
     return -1;
   }
 
@@ -211,11 +258,14 @@ struct Extraction {
 
   // 1 (reported) when what is at the target, st, is a file or folder an
   // earlier entry reached.
-  int Clashes(const struct stat& st, const std::string& path, const std::string& target) {
+  int Clashes(const struct stat& st, const TreeEntry& step, const std::string& path,
+              const std::string& target) {
     auto found = reached.find({st.st_dev, st.st_ino});
     if (found == reached.end()) return 0;
-    fprintf(stderr, "zumbelo-archive: the entries '%s' and '%s' of the archive both reach '%s'\n",
-            EntryPath(archive, found->second).c_str(), path.c_str(), target.c_str());
+    std::string pair =
+        ClashingPair(FindShownEntry(archive, found->second), ShowEntry(archive, step, path, line));
+    fprintf(stderr, "zumbelo-archive: the entries %s of the archive both reach '%s'\n", pair.c_str(),
+            Escaped(target, 0).c_str());
     return 1;
   }
 
@@ -230,7 +280,8 @@ struct Extraction {
                   const std::string& target) {
     int parent = folders[step.depth];
     struct stat st;
-    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && Clashes(st, path, target)) return -1;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && Clashes(st, step, path, target))
+      return -1;
     if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
       return Fail("cannot make folder", target, strerror(errno));
     int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -256,7 +307,7 @@ struct Extraction {
     int parent = folders[step.depth];
     struct stat st;
     if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (Clashes(st, path, target)) return -1;
+      if (Clashes(st, step, path, target)) return -1;
       if (S_ISLNK(st.st_mode))
         return Fail("cannot write", target, "it is a symbolic link, which is not followed");
       if (S_ISDIR(st.st_mode)) return Fail("cannot write", target, strerror(EISDIR));
@@ -276,7 +327,7 @@ struct Extraction {
     EntryStream stream;
     int opened = OpenEntryStreamAt(&stream, reader, step.dir, step.entry, 0);
     if (opened != 0) {
-      fprintf(stderr, "zumbelo-archive: cannot read '%s' from the archive: %s\n", path.c_str(),
+      fprintf(stderr, "zumbelo-archive: cannot read '%s' from the archive: %s\n", Escaped(path, 0).c_str(),
               opened == EntryStreamNoMemory ? "out of memory" : "its data is damaged");
       return -1;
     }
@@ -303,7 +354,7 @@ struct Extraction {
     CloseEntryStream(&stream);
     if (failed) return Fail("cannot write", target, strerror(error != 0 ? error : EIO));
     if (total != size) {
-      fprintf(stderr, "zumbelo-archive: '%s' is cut short in the archive\n", path.c_str());
+      fprintf(stderr, "zumbelo-archive: '%s' is cut short in the archive\n", Escaped(path, 0).c_str());
       return -1;
     }
     return 0;
@@ -366,6 +417,7 @@ int ExtractArchiveCommand(int argc, char** argv) {
     if (result == 0) result = extraction.OpenTop();
     if (result == 0) {
       result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
+        extraction.line++;
         extraction.LeaveFoldersBelow(step.depth);
         std::string name = path.substr(path.rfind('/') + 1);  // npos + 1: the whole path
         std::string target = extraction.folder + "/" + path;
@@ -377,6 +429,6 @@ int ExtractArchiveCommand(int argc, char** argv) {
   }
   CloseArchive(&archive);
   if (result != 0) return 1;
-  printf("zumbelo-archive: extracted %zu files into %s\n", files, positional[1].c_str());
+  printf("zumbelo-archive: extracted %zu files into %s\n", files, Escaped(positional[1], 0).c_str());
   return 0;
 }

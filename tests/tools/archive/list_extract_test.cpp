@@ -4,9 +4,10 @@
 // included), and the failures a user meets: another key or one code page
 // 932 cannot hold, a file that is no archive, missing or not readable, a
 // path too long, an entry too large for memory, an archive whose names would
-// leave the folder, cannot be decoded or reach one file twice, and links,
-// hard links or FIFOs already in the folder extracted into, or a folder
-// swapped for a link while extract runs.
+// leave the folder, cannot be decoded or reach one file twice (two names
+// that show alike told apart), and links, hard links or FIFOs already in the
+// folder extracted into, or a folder swapped for a link while extract runs;
+// messages write names and paths as the listing does.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -73,6 +74,18 @@ void PatchName(Bytes* image, const std::string& from, const std::string& to) {
   std::string renamed = to + std::string(4 * units - to.size(), '\0');
   memcpy(record + 4, renamed.data(), 4 * units);
   memcpy(record + 4 + 4 * units, renamed.data(), 4 * units);
+}
+
+// A shell word of the text, which holds no single quote.
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+// The first byte below 0x20 other than a line end in the text, or none.
+std::string ControlByteIn(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\n') return "byte " + std::to_string(c);
+  return "none";
 }
 
 std::string Utf8(const std::u16string& text) {
@@ -326,6 +339,59 @@ TEST_F(ListExtract, ListedNamesEscapeControlCharactersAndBackslashes) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
 }
 
+// The names and paths in messages are written as the listing writes them:
+// no byte below 0x20 but the line end reaches the terminal (the listing
+// itself, with its tabs, goes elsewhere).
+TEST_F(ListExtract, MessagesEscapeNamesAndPaths) {
+  const uint32_t raw = ArchiveFlagNoKey | ArchiveFlagRawTable;
+  // An entry named x/ + ESC [31m in a folder named ESC [2J, which the writer
+  // would not make: its '/' is a separator to it, so the name is patched in.
+  Bytes slash = fixture::Build({{u"\x1b[2J/XY\x1b[31M", fixture::Text(10, 1)}}, nullptr, raw);
+  PatchName(&slash, "XY\x1b[31M", "x/\x1b[31m");
+  std::string slashed = (root / "slash.bin").string();
+  Put(slashed, slash);
+  // Two entries of one name that holds an ESC.
+  Bytes twice =
+      fixture::Build({{u"\x1b[1", fixture::Text(10, 1)}, {u"\x1b[2", fixture::Text(10, 2)}}, nullptr, raw);
+  PatchName(&twice, "\x1b[2", "\x1b[1");
+  std::string doubled = (root / "twice.bin").string();
+  Put(doubled, twice);
+  // A folder to extract into whose name holds a newline and an ESC, with a
+  // FIFO in the way of a file.
+  std::string odd = (root / "out\n\x1b[31m").string();
+  fs::create_directories(odd + "/SE");
+  ASSERT_EQ(mkfifo((odd + "/SE/get.wav").c_str(), 0666), 0);
+  std::string notArchive = (root / "not\n\x1b[31m.bin").string();
+  std::ofstream(notArchive) << "not an archive at all";
+  std::string shownRoot = root.string();  // a temporary folder's name holds no control byte
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"list " + slashed + " >/dev/null", 1,
+       "entry named 'x/\\x1b[31m' under '\\x1b[2J/', which is not a name\n"},
+      {"extract " + slashed + " " + (root / "x").string(), 1,
+       "entry named 'x/\\x1b[31m' under '\\x1b[2J/', which is not a name\n"},
+      {"extract " + doubled + " " + (root / "y").string(), 1,
+       "the entries '\\x1b[1' (line 1 of the listing) and '\\x1b[1' (line 2 of the listing) of the archive "
+       "both reach '" +
+           shownRoot + "/y/\\x1b[1'\n"},
+      {"extract " + archive + " " + Quoted(odd) + " --key 'tool key'", 1,
+       "cannot write '" + shownRoot + "/out\\n\\x1b[31m/SE/get.wav': it is not a regular file\n"},
+      {"list " + Quoted(notArchive) + " >/dev/null", 1,
+       "'" + shownRoot + "/not\\n\\x1b[31m.bin' is not an archive\n"},
+      {"extract " + archive + " " + Quoted(root.string() + "/in\x1b[2J") + " --key 'tool key'", 0,
+       "into " + shownRoot + "/in\\x1b[2J\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunTool(c.arguments, &out), c.status) << c.arguments << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.arguments << ": " << out;
+    EXPECT_EQ(ControlByteIn(out), "none") << c.arguments << ": " << out;
+  }
+}
+
 TEST_F(ListExtract, AListingThatCannotBeWrittenWholeEndsWithStatusOne) {
   // A listing far longer than the output's buffer, so a limit cuts it short.
   std::string path = (root / "many.bin").string();
@@ -383,22 +449,25 @@ TEST_F(ListExtract, EntriesThatWouldMeetAreRefused) {
     std::string from, to;  // a name patched into another
     std::string says;
   } cases[] = {
+      // Two names that show alike are told apart by their lines of the
+      // listing and, where they differ, their bytes.
       {"two root entries named A",
        {{u"A", first}, {u"B", second}},
        "B",
        "A",
-       "the entries 'A' and 'A' of the archive both reach '"},
+       "the entries 'A' (line 1 of the listing) and 'A' (line 2 of the listing) of the archive both reach '"},
       {"a file and a folder of one name",
        {{u"A", first}, {u"A/B", second}},
        "",
        "",
-       "the entries 'A' and 'A' of the archive both reach '"},
+       "the entries 'A' and 'A/' of the archive both reach '"},
       // Code page 932 has two forms of some characters.
       {"two byte forms of one character",
        {{u"≒", first}, {u"ア", second}},
        "\x83\x41",
        "\x87\x90",
-       "the entries '≒' and '≒' of the archive both reach '"},
+       "the entries '≒' (line 1 of the listing, stored as \\x81\\xe0) and '≒' (line 2 of the listing, stored "
+       "as \\x87\\x90) of the archive both reach '"},
       {"a byte the code page cannot decode",
        {{u"A", first}, {u"AB", second}},
        "AB",
