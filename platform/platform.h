@@ -103,7 +103,9 @@ void StrUpperAscii(uint32_t encoding, void* text);
 int64_t StrConvert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
                    uint32_t to);
 // The same, but only whole: -1, with an empty result, when any character has
-// no form in the target or the result does not fit dstBytes.
+// no form in the target, the result does not fit dstBytes, or the source
+// holds a sequence its encoding cannot decode (also where both encodings
+// are one, which otherwise copies the bytes as they are).
 int64_t StrConvertWhole(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes,
                         uint32_t to);
 

@@ -164,6 +164,33 @@ struct ConverterCache {
 
 thread_local ConverterCache converters;
 
+// Whether the bytes decode whole in their encoding: read as a conversion
+// into another encoding reads them, into a scratch buffer. A sequence the
+// encoding does not define (in UTF-8 a stray byte, an overlong form, an
+// encoded surrogate or one cut short; in UTF-16 a lone surrogate) answers
+// false.
+bool DecodesWhole(const uint8_t* text, int64_t bytes, uint32_t encoding) {
+  uint32_t probe = encoding == EncodingUtf32Le ? EncodingUtf16Le : EncodingUtf32Le;
+  iconv_t cd = converters.Get(encoding, probe, true);
+  if (cd == iconv_t(-1)) return false;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(text));
+  size_t inLeft = size_t(bytes);
+  bool whole = true;
+  while (inLeft > 0) {
+    char scratch[256];
+    char* out = scratch;
+    size_t outLeft = sizeof scratch;
+    if (iconv(cd, &in, &inLeft, &out, &outLeft) != size_t(-1)) break;
+    if (errno != E2BIG) {
+      whole = false;
+      break;
+    }
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return whole && inLeft == 0;
+}
+
 }  // namespace
 
 uint32_t NarrowEncoding(void) {
@@ -396,8 +423,10 @@ void StrUpperAscii(uint32_t encoding, void* text) {
 namespace {
 
 // StrConvert, and with whole set StrConvertWhole: then a character the
-// target lacks, or one that does not fit, fails the conversion (-1) and
-// leaves an empty result.
+// target lacks, one that does not fit, or a sequence the source's encoding
+// cannot decode fails the conversion (-1) and leaves an empty result. The
+// same encoding on both sides copies the bytes as they are; whole, it first
+// checks that they decode, as a conversion into another encoding would.
 int64_t Convert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int64_t dstBytes, uint32_t to,
                 bool whole) {
   if (!Known(from) || !Known(to)) return -1;
@@ -415,6 +444,10 @@ int64_t Convert(const void* src, int64_t srcBytes, uint32_t from, void* dst, int
   const auto* in = static_cast<const uint8_t*>(src);
   int64_t written = 0;
   bool lost = false;
+  if (whole && from == to && from != RawBytesEncoding && !DecodesWhole(in, inUnits * inUnit, from)) {
+    MemFill(out, 0, uint64_t(outUnit));
+    return -1;
+  }
   if (from == RawBytesEncoding || to == RawBytesEncoding || from == to) {
     // Unit for unit: raw bytes carry their values unchanged; the same
     // encoding on both sides copies whole characters.

@@ -130,6 +130,33 @@ TEST_F(Table, AGameFolderWhosePathIsNotUtf8) {
   EXPECT_EQ(FileGetAttributes(u"Animal/forest"), 0x10);
 }
 
+// An archive whose names are UTF-16 or UTF-8 serves them, characters of
+// four bytes included. A name inside holding a byte that is no UTF-8 (a
+// lone surrogate in the path) is not looked up in either: no character of
+// the code page stands for it, so the plain file beside serves, even where
+// a UTF-16 archive holds that surrogate.
+TEST_F(Table, ArchivesOfUnicodeNamesServeEveryCharacter) {
+  const std::u16string deep = u"\U0001F600/\u732B.txt", odd = u"caf\xDCE9.txt";
+  for (uint32_t codePage : {1200u, 65001u}) {
+    const std::string folder = root + "/cp" + std::to_string(codePage);
+    std::vector<fixture::File> files = {{deep, fixture::Text(50, 1)}};
+    if (codePage == 1200) files.push_back({odd, fixture::Text(60, 2)});
+    routing::WriteFile(folder + "/data.bin", fixture::Build(files, nullptr, 0, 255, codePage));
+    routing::WriteFile(folder + "/data/caf\xE9.txt", Bytes{'p', 'l', 'a', 'i', 'n'});
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    uint32_t handle = Open((u"data/" + deep).c_str());
+    ASSERT_NE(handle, 0u) << codePage;
+    EXPECT_EQ(RoutedIsInArchive(handle), 1) << codePage;
+    EXPECT_EQ(LoadWhole(handle), files[0].data) << codePage;
+    EXPECT_EQ(RoutedClose(handle), 0);
+    handle = Open((u"data/" + odd).c_str());
+    ASSERT_NE(handle, 0u) << codePage;
+    EXPECT_EQ(RoutedIsInArchive(handle), 0) << codePage;
+    EXPECT_EQ(LoadWhole(handle), (Bytes{'p', 'l', 'a', 'i', 'n'})) << codePage;
+    EXPECT_EQ(RoutedClose(handle), 0);
+  }
+}
+
 // Another file put in place of an open archive (an update written while the
 // game runs) is never read with the tables of the one that was opened: the
 // entries are still served, with the bytes of the archive that was opened,

@@ -1,5 +1,6 @@
 // Text: characters and strings in the library's encodings, bounded copies at
-// their edges, and conversions through code page 932 and UTF-8.
+// their edges, and conversions through code page 932 and UTF-8, whole ones
+// within one encoding included.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -80,6 +81,58 @@ TEST(TextTest, AWholeConversionFailsWhereAPlainOneWouldDropOrCut) {
     if (c.result < 0 && c.to == EncodingCp932) {
       EXPECT_GE(StrConvert(c.text.c_str(), -1, WideEncoding, out, c.room, c.to), 0) << c.what;
     }
+  }
+}
+
+// Within one encoding a whole conversion copies the bytes as they are once
+// they decode, and fails where a conversion into another encoding would
+// fail to read them. The plain conversion copies them either way.
+TEST(TextTest, AWholeConversionWithinOneEncodingRefusesWhatItCannotDecode) {
+  struct Case {
+    const char* what;
+    std::string text;
+    uint32_t encoding;
+    bool decodes;
+  } cases[] = {
+      {"a stray byte",
+       "a\xFF"
+       "b",
+       EncodingUtf8, false},
+      {"a continuation byte alone", "\x80", EncodingUtf8, false},
+      {"an overlong '.'", "\xC0\xAE", EncodingUtf8, false},
+      {"an overlong '/' of three bytes", "\xE0\x80\xAF", EncodingUtf8, false},
+      {"an encoded surrogate", "\xED\xA0\x80", EncodingUtf8, false},
+      {"a value above U+10FFFF", "\xF4\x90\x80\x80", EncodingUtf8, false},
+      {"a sequence cut at the end", "a\xE3\x83", EncodingUtf8, false},
+      {"a sequence cut by the next character",
+       "\xE3\x83"
+       "a",
+       EncodingUtf8, false},
+      {"ASCII and a two-byte character", "caf\xC3\xA9", EncodingUtf8, true},
+      {"three-byte characters", "\xE3\x83\x8D\xE7\x8C\xAB", EncodingUtf8, true},
+      {"four-byte characters, U+10FFFF the last", "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", EncodingUtf8, true},
+      {"a lone surrogate", std::string("a\0\xE9\xDC", 4), EncodingUtf16Le, false},
+      {"a surrogate pair", std::string("\x3D\xD8\x00\xDE", 4), EncodingUtf16Le, true},
+      {"a byte code page 932 lacks", "A\x80", EncodingCp932, false},
+      {"a lead byte at the end", "A\x81", EncodingCp932, false},
+      // Read into Unicode and back it would turn into the first form.
+      {"the second form of a character code page 932 has twice", "\x87\x90", EncodingCp932, true},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text + std::string(4, '\0');
+    char out[32];
+    memset(out, 0x55, sizeof out);
+    int64_t n = StrConvertWhole(text.data(), -1, c.encoding, out, sizeof out, c.encoding);
+    if (c.decodes) {
+      EXPECT_EQ(n, (int64_t)c.text.size()) << c.what;
+      EXPECT_EQ(Bytes(out, n), c.text) << c.what;
+    } else {
+      EXPECT_EQ(n, -1) << c.what;
+      EXPECT_EQ(StrLength(c.encoding, out), 0) << c.what << ": left empty";
+    }
+    EXPECT_EQ(StrConvert(text.data(), -1, c.encoding, out, sizeof out, c.encoding), (int64_t)c.text.size())
+        << c.what;
+    EXPECT_EQ(Bytes(out, (int64_t)c.text.size()), c.text) << c.what;
   }
 }
 
