@@ -8,9 +8,10 @@
 // (plain, lz, huffman, lz+huffman, or directory). In a path a tab is written
 // \t, a newline \n, every other byte below 0x20 and 0x7f as \xHH (two
 // lower-case hex digits) and a backslash as \\, so no name can break or
-// forge a line. A listing that cannot be written whole ends with status 1.
-// Every message writes the entry names and the paths it holds in the same
-// way.
+// forge a line. A name the archive's code page cannot decode whole is
+// listed by its stored bytes, each from 0x80 as \xHH too. Every message
+// writes the entry names and the paths it holds in the same way. A listing
+// that cannot be written whole ends with status 1.
 //
 // extract writes every file and directory under the folder, which it
 // creates (one already there may be reached through links). Inside it each
@@ -118,50 +119,61 @@ std::string StoredName(const Archive* archive, const uint8_t* entry) {
 
 enum NameFault { NameOk = 0, NotAName = -1, NameNotDecoded = -2 };
 
-// A name as UTF-8 text: NameOk; NotAName when it could leave the folder it
-// is written into; NameNotDecoded, with its bytes escaped in *out, when the
-// archive's code page cannot decode it whole (dropping what it cannot read
-// could make it another entry's name).
-int NameText(const Archive* archive, const uint8_t* entry, std::string* out) {
+// An entry's name as UTF-8 text in *text and as the listing shows it in
+// *shown (escaped). NameNotDecoded when the archive's code page cannot
+// decode it whole (dropping what it cannot read could make it another
+// entry's name): *shown then holds its stored bytes, escaped, and *text
+// nothing. NotAName when it could leave the folder it is written into, or
+// would show as more than one name or none.
+int NameText(const Archive* archive, const uint8_t* entry, std::string* text, std::string* shown) {
   const uint8_t* record = archive->nameTable + LoadLe64(entry);
   uint64_t units = LoadLe16(record);
   const uint8_t* exact = record + NameRecordHeaderSize + 4 * units;
   // A byte of the name takes at most three in UTF-8.
-  std::vector<char> text(3 * 4 * units + 8);
-  if (StrConvertWhole(exact, -1, archive->codePage, text.data(), (int64_t)text.size(), EncodingUtf8) < 0) {
-    *out = Escaped(StoredName(archive, entry), 1);
-    return NameNotDecoded;
+  std::vector<char> converted(3 * 4 * units + 8);
+  int fault = NameOk;
+  if (StrConvertWhole(exact, -1, archive->codePage, converted.data(), (int64_t)converted.size(),
+                      EncodingUtf8) < 0) {
+    text->clear();
+    *shown = Escaped(StoredName(archive, entry), 1);
+    fault = NameNotDecoded;
+  } else {
+    *text = converted.data();
+    *shown = Escaped(*text, 0);
   }
-  *out = text.data();
-  if (out->empty() || *out == "." || *out == ".." || out->find('/') != std::string::npos) return NotAName;
-  return NameOk;
+  // The escaping keeps every '.' and '/', and an empty name empty.
+  if (shown->empty() || *shown == "." || *shown == ".." || shown->find('/') != std::string::npos)
+    return NotAName;
+  return fault;
 }
 
 // Calls visit(step, path) for every entry of the tree, depth first in table
-// order, with its path inside the archive (UTF-8, '/' separators), so that
-// memory stays in proportion to the deepest path (TreePath). 0, or -1
-// (reported) at a name that is not one, and -1 when visit answers -1.
+// order, with its path inside the archive ('/' separators), so that memory
+// stays in proportion to the deepest path (TreePath). The path is UTF-8
+// text, and a name the archive's code page cannot decode whole is refused;
+// with listing, the path is as the listing shows it and such a name is
+// given by its bytes. 0, or -1 (reported) at a name that is refused, and -1
+// when visit answers -1.
 template <typename Visit>
-int ForEachEntry(const Archive* archive, Visit visit) {
+int ForEachEntry(const Archive* archive, int listing, Visit visit) {
   TreeWalk walk;
   if (StartArchiveTreeWalk(&walk, archive, archive->dirTable) != 0) return -1;
   TreePath path;
   TreeEntry step;
   int more;
   while ((more = NextTreeEntry(&walk, &step)) == 1) {
-    std::string name;
-    int fault = NameText(archive, step.entry, &name);
-    if (fault != NameOk) {
-      // Undecoded, the name's bytes are escaped already.
+    std::string text, shown;
+    int fault = NameText(archive, step.entry, &text, &shown);
+    if (fault == NotAName || (fault == NameNotDecoded && !listing)) {
+      const std::string& above = SetTreePath(&path, step.depth, "");
       fprintf(stderr, "zumbelo-archive: the archive holds an entry named '%s' under '%s', which %s\n",
-              fault == NotAName ? Escaped(name, 0).c_str() : name.c_str(),
-              Escaped(SetTreePath(&path, step.depth, ""), 0).c_str(),
+              shown.c_str(), (listing ? above : Escaped(above, 0)).c_str(),
               fault == NotAName
                   ? "is not a name"
                   : ("code page " + std::to_string(archive->codePage) + " cannot decode whole").c_str());
       return -1;
     }
-    if (visit(step, SetTreePath(&path, step.depth, name)) != 0) return -1;
+    if (visit(step, SetTreePath(&path, step.depth, listing ? shown : text)) != 0) return -1;
     if (step.isDirectory) EnterTreePath(&path, "/");
   }
   return more == 0 ? 0 : -1;
@@ -184,7 +196,7 @@ ShownEntry ShowEntry(const Archive* archive, const TreeEntry& step, const std::s
 ShownEntry FindShownEntry(const Archive* archive, uint64_t entryOffset) {
   ShownEntry found = {};
   uint64_t line = 0;
-  ForEachEntry(archive, [&](const TreeEntry& step, const std::string& path) {
+  ForEachEntry(archive, 0, [&](const TreeEntry& step, const std::string& path) {
     line++;
     if (step.entryOffset != entryOffset) return 0;
     found = ShowEntry(archive, step, path, line);
@@ -373,10 +385,9 @@ int ListArchiveCommand(int argc, char** argv) {
   Archive archive;
   if (OpenWithKey(positional[0], keyText, &archive) != 0) return 1;
   int writeError = 0;
-  int result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
+  int result = ForEachEntry(&archive, 1, [&](const TreeEntry& step, const std::string& shown) {
     FileEntry e;
     ReadFileEntry(step.entry, &e);
-    std::string shown = Escaped(path, 0);
     if (step.isDirectory) {
       printf("%s/\t0\t0\tdirectory\n", shown.c_str());
     } else {
@@ -408,7 +419,7 @@ int ExtractArchiveCommand(int argc, char** argv) {
   Archive archive;
   if (OpenWithKey(positional[0], keyText, &archive) != 0) return 1;
   // Every name is checked before anything is written.
-  int result = ForEachEntry(&archive, [](const TreeEntry&, const std::string&) { return 0; });
+  int result = ForEachEntry(&archive, 0, [](const TreeEntry&, const std::string&) { return 0; });
   size_t files = 0;
   {
     Extraction extraction;
@@ -416,7 +427,7 @@ int ExtractArchiveCommand(int argc, char** argv) {
     extraction.folder = positional[1];
     if (result == 0) result = extraction.OpenTop();
     if (result == 0) {
-      result = ForEachEntry(&archive, [&](const TreeEntry& step, const std::string& path) {
+      result = ForEachEntry(&archive, 0, [&](const TreeEntry& step, const std::string& path) {
         extraction.line++;
         extraction.LeaveFoldersBelow(step.depth);
         std::string name = path.substr(path.rfind('/') + 1);  // npos + 1: the whole path

@@ -180,7 +180,8 @@ int Usage() {
           "       zumbelo-archive list <archive> [--key <text>]\n"
           "       zumbelo-archive extract <archive> <folder> [--key <text>]\n"
           "list prints an entry a line: path, size, stored size, coding, tab-separated; in a path\n"
-          "a tab is written \\t, a newline \\n, another control character \\xHH, a backslash \\\\.\n");
+          "a tab is written \\t, a newline \\n, another control character \\xHH, a backslash \\\\,\n"
+          "and a byte of a name the archive's code page cannot decode \\xHH.\n");
   return 2;
 }
 

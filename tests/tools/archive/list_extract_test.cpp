@@ -495,6 +495,74 @@ TEST_F(ListExtract, EntriesThatWouldMeetAreRefused) {
   }
 }
 
+// One rule in every code page: a name that the archive's code page cannot
+// decode whole is listed by its bytes, and extract refuses it before
+// anything is written.
+TEST_F(ListExtract, NamesTheCodePageCannotDecodeAreListedByTheirBytesAndNotExtracted) {
+  struct Case {
+    const char* what;
+    uint32_t codePage;
+    std::string from, to;  // a name patched into another
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"a byte that is no UTF-8", 65001, "AB", "A\xff", {"A\\xff\t10\t"}},
+      {"an overlong '.'", 65001, "AB", "\xc0\xae", {"\\xc0\\xae\t10\t"}},
+      {"an encoded surrogate", 65001, "ABC", "\xed\xa0\x80", {"\\xed\\xa0\\x80\t10\t"}},
+      {"a sequence cut short", 65001, "ABC", "A\xe3\x83", {"A\\xe3\\x83\t10\t"}},
+      {"a value above U+10FFFF", 65001, "ABCD", "\xf4\x90\x80\x80", {"\\xf4\\x90\\x80\\x80\t10\t"}},
+      {"a folder's name",
+       65001,
+       "DIR",
+       "D\xff\xfe",
+       {"D\\xff\\xfe/\t0\t0\tdirectory\n", "D\\xff\\xfe/x.txt\t10\t"}},
+      {"a byte code page 932 lacks", 932, "AB", "A\x80", {"A\\x80\t10\t"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    std::u16string from(c.from.begin(), c.from.end());
+    std::vector<fixture::File> entries = {{u"ok.txt", fixture::Text(10, 1)}};
+    if (c.from == "DIR") {
+      entries.push_back({from + u"/x.txt", fixture::Text(10, 2)});
+    } else {
+      entries.push_back({from, fixture::Text(10, 2)});
+    }
+    Bytes image = fixture::Build(entries, nullptr, ArchiveFlagNoKey | ArchiveFlagRawTable, 255, c.codePage);
+    PatchName(&image, c.from, c.to);
+    std::string path = (root / ("undecoded" + std::to_string(index) + ".bin")).string();
+    fs::path folder = root / ("undecoded" + std::to_string(index++));
+    Put(path, image);
+    std::string out;
+    EXPECT_EQ(RunTool("list " + path, &out), 0) << c.what << ": " << out;
+    for (const std::string& line : c.listed)
+      EXPECT_NE(out.find(line), std::string::npos) << c.what << ": " << out;
+    EXPECT_NE(out.find("ok.txt\t10\t"), std::string::npos) << c.what << ": " << out;
+    EXPECT_EQ(RunTool("extract " + path + " " + folder.string(), &out), 1) << c.what << ": " << out;
+    std::string says = "entry named '" + c.listed[0].substr(0, c.listed[0].find_first_of("/\t")) +
+                       "' under '', which code page " + std::to_string(c.codePage) + " cannot decode whole\n";
+    EXPECT_NE(out.find(says), std::string::npos) << c.what << ": " << out;
+    EXPECT_FALSE(fs::exists(folder)) << c.what;
+  }
+}
+
+// Names of UTF-8 archives that decode, of every length of character, are
+// listed and extracted as they are.
+TEST_F(ListExtract, AUtf8ArchiveKeepsItsNamesAsTheyAre) {
+  std::vector<fixture::File> entries = {{u"\U0001F600/\u732B.txt", fixture::Text(10, 1)},
+                                        {u"caf\u00E9 \U0010FFFF", fixture::Text(20, 2)},
+                                        {u"\u30CD\u30B3", fixture::Text(30, 3)}};
+  std::string path = (root / "utf8.bin").string();
+  Put(path, fixture::Build(entries, "tool key", 0, 255, 65001));
+  std::string out;
+  ASSERT_EQ(RunTool("list " + path + " --key 'tool key'", &out), 0) << out;
+  for (const char* line : {"\xF0\x9F\x98\x80/\t0\t0\tdirectory\n", "\xF0\x9F\x98\x80/\xE7\x8C\xAB.txt\t10\t",
+                           "caf\xC3\xA9 \xF4\x8F\xBF\xBF\t20\t", "\xE3\x83\x8D\xE3\x82\xB3\t30\t"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << " in " << out;
+  fs::path folder = root / "out";
+  ASSERT_EQ(RunTool("extract " + path + " " + folder.string() + " --key 'tool key'", &out), 0) << out;
+  for (const fixture::File& f : entries)
+    EXPECT_EQ(Load(folder / fs::u8path(Utf8(f.path))), f.data) << Utf8(f.path);
+}
+
 // A folder inside the target swapped for a link to another folder while
 // extract writes into it: nothing lands in the other folder, and the tool
 // either writes every file inside the target or says it could not.
