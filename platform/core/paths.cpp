@@ -38,18 +38,6 @@ void AddComponents(const std::u16string& text, bool anySeparator, std::vector<st
 
 }  // namespace
 
-int StoreBounded(const std::u16string& text, char16_t* out, int64_t bytes) {
-  if (!out) return -1;
-  int64_t units = bytes / 2;
-  if (int64_t(text.size()) + 1 > units) {
-    if (units > 0) out[0] = 0;
-    return -1;
-  }
-  MemCopy(out, text.data(), text.size() * 2);
-  out[text.size()] = 0;
-  return 0;
-}
-
 int FileGetCurrentDir(char16_t* out, int64_t bytes) {
   std::vector<char> buffer(4096);
   while (!getcwd(buffer.data(), buffer.size())) {

@@ -17,9 +17,9 @@ void AsyncHandleGone(int handle);
 // or one that holds a lone surrogate that stands for no byte.
 bool PathToNarrow(const char16_t* path, std::string* out);
 std::u16string PathToWide(const char* path);
-
-// Stores text with its terminator when it fits into bytes; else stores an
-// empty text (when one unit fits) and answers -1. 0 when stored.
+// Stores UTF-16 text with its terminator when it fits into bytes (a path
+// just converted, say); else stores an empty text (when one unit fits) and
+// answers -1. 0 when stored.
 int StoreBounded(const std::u16string& text, char16_t* out, int64_t bytes);
 
 // A copy of the installed file-access table, taken under its lock so loader

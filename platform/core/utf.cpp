@@ -12,7 +12,9 @@
 //   escapes written by hand that spells valid UTF-8 does not: u"\xDCC3\xDCA9"
 //   gives the bytes of u"é" and comes back as u"é", so the two name one
 //   file. This is the one place that converts paths; every file operation of
-//   the platform, and any tool that needs it, goes through it.
+//   the platform, and any tool that needs it, goes through it. A converted
+//   path goes into the caller's buffer whole or not at all (StoreBounded,
+//   which the path operations of paths.cpp use too).
 #include "platform/core/private.h"
 
 namespace {
@@ -131,6 +133,18 @@ std::u16string PathToWide(const char* path) {
     p += taken;
   }
   return out;
+}
+
+int StoreBounded(const std::u16string& text, char16_t* out, int64_t bytes) {
+  if (!out) return -1;
+  int64_t units = bytes / 2;
+  if (int64_t(text.size()) + 1 > units) {
+    if (units > 0) out[0] = 0;
+    return -1;
+  }
+  MemCopy(out, text.data(), text.size() * 2);
+  out[text.size()] = 0;
+  return 0;
 }
 
 int64_t FilePathToBytes(const char16_t* path, char* out, int64_t outBytes) {
