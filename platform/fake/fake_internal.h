@@ -45,7 +45,11 @@ void FakeDiscardLoads();
 // SysExit tells the loader module the status the process ends with.
 void FakeNoteExitStatus(int status);
 
-std::u16string FakeText(const char16_t* text);
+// A text the fake keeps or records, copied from the caller's; empty for
+// none.
+inline std::u16string FakeText(const char16_t* text) {
+  return text ? std::u16string(text) : std::u16string();
+}
 
 // Each module back to its state at process start.
 void FakeResetDraw();

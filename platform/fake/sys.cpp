@@ -40,40 +40,7 @@ std::vector<FakeErrorBox> errorBoxes;
 std::recursive_mutex apiLock;
 char mainWindow;  // its address stands for the window while started
 
-// UTF-16 to UTF-8 for standard error; unpaired surrogates become U+FFFD.
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); i++) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6);
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | c >> 12);
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | c >> 18);
-      out += char(0x80 | (c >> 12 & 0x3F));
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-std::u16string FakeText(const char16_t* text) {
-  return text ? std::u16string(text) : std::u16string();
-}
 
 void FakeResetSys() {
   keyScript.clear();
@@ -160,7 +127,9 @@ void SysSetWindowScale(float xScale, float) {
 
 void SysErrorBox(const char16_t* caption, const char16_t* text) {
   FakeErrorBox box{FakeText(caption), FakeText(text)};
-  fprintf(stderr, "%s: %s\n", Utf8(box.caption).c_str(), Utf8(box.text).c_str());
+  std::string head = Utf16ToUtf8(box.caption.data(), int64_t(box.caption.size()));
+  std::string body = Utf16ToUtf8(box.text.data(), int64_t(box.text.size()));
+  fprintf(stderr, "%s: %s\n", head.c_str(), body.c_str());
   errorBoxes.push_back(std::move(box));
 }
 
