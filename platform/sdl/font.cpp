@@ -141,7 +141,7 @@ int FontCreate(const char16_t* face, int size, int edgeWidth) {
   if (edgeWidth > 64) edgeWidth = 64;
   std::string file;
   int index = 0;
-  if (ResolveFace(SdlUtf8(face), &file, &index) != 0) return -1;
+  if (ResolveFace(Utf16ToUtf8(face, -1), &file, &index) != 0) return -1;
   TTF_Font* plain = SdlOpenFace(file, size, index, 0);
   TTF_Font* outlined = edgeWidth > 0 && plain ? SdlOpenFace(file, size, index, edgeWidth) : nullptr;
   SdlFont* font = plain && (edgeWidth == 0 || outlined)

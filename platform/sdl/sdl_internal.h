@@ -1,6 +1,6 @@
 // What the SDL backend's modules share among themselves: the window and
 // renderer, the event pump, the hand-over points of each module at start and
-// end, and a UTF-16 to UTF-8 conversion. Only platform/sdl includes it.
+// end. Only platform/sdl includes it.
 #pragma once
 
 #include <SDL.h>
@@ -23,10 +23,6 @@ struct SdlState {
   int headlessVideo;  // the dummy or offscreen video driver is in use
 };
 extern SdlState Sdl;
-
-// UTF-16 (units, or up to the terminator when units is -1) as UTF-8; a lone
-// surrogate becomes U+FFFD.
-std::string SdlUtf8(const char16_t* text, int64_t units = -1);
 
 // A MemAlloc'd copy of a path for a load record, or null.
 char16_t* SdlCopyPath(const char16_t* path);

@@ -150,14 +150,6 @@ int HeadlessDriver(void) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Text for SDL: UTF-16 to UTF-8
-// ---------------------------------------------------------------------------
-
-std::string SdlUtf8(const char16_t* text, int64_t units) {
-  return Utf16ToUtf8(text, units);
-}
-
-// ---------------------------------------------------------------------------
 // Loads of images and sounds
 // ---------------------------------------------------------------------------
 
@@ -208,7 +200,7 @@ void SysSetWindowed(int on) {
 }
 
 void SysSetWindowCaption(const char16_t* text) {
-  caption = SdlUtf8(text);
+  caption = Utf16ToUtf8(text, -1);
   if (Sdl.window) SDL_SetWindowTitle(Sdl.window, caption.c_str());
 }
 
@@ -370,7 +362,7 @@ void SysSleep(int ms) {
 // ---------------------------------------------------------------------------
 
 void SysErrorBox(const char16_t* boxCaption, const char16_t* text) {
-  std::string head = SdlUtf8(boxCaption), body = SdlUtf8(text);
+  std::string head = Utf16ToUtf8(boxCaption, -1), body = Utf16ToUtf8(text, -1);
   fprintf(stderr, "%s: %s\n", head.c_str(), body.c_str());
   fflush(stderr);
   // A box only where someone can see and answer it.

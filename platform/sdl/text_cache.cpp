@@ -260,7 +260,8 @@ Entry* Find(const SdlFont& font, const char16_t* text, int64_t units) {
   }
   bool warmed = onTheWay.find(key) != onTheWay.end();
   SDL_Surface* surface = Withdraw(key);
-  if (!surface) surface = SdlComposeText(font.plain, font.outlined, font.edge, SdlUtf8(text, units).c_str());
+  if (!surface)
+    surface = SdlComposeText(font.plain, font.outlined, font.edge, Utf16ToUtf8(text, units).c_str());
   if (!surface) return nullptr;
   Entry* entry = Keep(key, surface, warmed);
   SDL_FreeSurface(surface);
@@ -291,7 +292,7 @@ int SdlTextWidth(const SdlFont& font, const char16_t* text, int64_t units) {
   auto found = widths.find(key);
   if (found != widths.end()) return found->second;
   int width = 0, height = 0;
-  if (TTF_SizeUTF8(font.outlined ? font.outlined : font.plain, SdlUtf8(text, units).c_str(), &width,
+  if (TTF_SizeUTF8(font.outlined ? font.outlined : font.plain, Utf16ToUtf8(text, units).c_str(), &width,
                    &height) != 0)
     return 0;
   KeepWidth(key, width);
@@ -303,7 +304,8 @@ void SdlTextWarm(const SdlFont& font, const char16_t* text, int64_t units) {
   std::string key = Key(font.serial, text, units);
   if (entries.find(key) != entries.end() || onTheWay.find(key) != onTheWay.end()) return;
   auto* warm = new (std::nothrow) WarmText{
-      key, SdlUtf8(text, units), font.file, font.faceIndex, font.size, font.edge, Queued, false, nullptr, -1};
+      key, Utf16ToUtf8(text, units), font.file, font.faceIndex, font.size, font.edge, Queued, false, nullptr,
+      -1};
   if (!warm) return;
   onTheWay.emplace(std::move(key), warm);
   {
