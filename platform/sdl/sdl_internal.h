@@ -24,7 +24,8 @@ struct SdlState {
 };
 extern SdlState Sdl;
 
-// A MemAlloc'd copy of a path for a load record, or null.
+// Loads of images and sounds (loads.cpp). A MemAlloc'd copy of a path for
+// a load record, or null.
 char16_t* SdlCopyPath(const char16_t* path);
 // Issues a load of an image or sound for a new handle: in the background
 // while background loading is on, else at once (a failure then answers -1
