@@ -4,15 +4,13 @@
 // cache). A text is drawn as its black outline with the text over it,
 // offset by the edge width. The text cache (text_cache.cpp) keeps each text
 // once rendered, and renders the texts a screen warms ahead on a worker of
-// its own, with faces it opens from the same file. Every face is opened and
-// closed under one lock, since the font library allows its faces to be made
-// and dropped by one thread at a time.
+// its own, with faces it opens from the same file. Faces are opened, closed
+// and composed into a text's surface by faces.cpp.
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <stdarg.h>
 #include <string.h>
 
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -23,7 +21,6 @@ namespace {
 
 constexpr int FormatUnits = 2048;
 
-std::mutex faceLock;
 uint64_t lastSerial = 0;
 
 void DeleteFont(int handle, void* object) {
@@ -96,31 +93,6 @@ int64_t TextUnits(const char16_t* text, int length) {
 }
 
 }  // namespace
-
-TTF_Font* SdlOpenFace(const std::string& file, int size, int index, int outline) {
-  std::lock_guard<std::mutex> hold(faceLock);
-  TTF_Font* face = TTF_OpenFontIndex(file.c_str(), size, index);
-  if (face && outline > 0) TTF_SetFontOutline(face, outline);
-  return face;
-}
-
-void SdlCloseFace(TTF_Font* face) {
-  if (!face || !TTF_WasInit()) return;
-  std::lock_guard<std::mutex> hold(faceLock);
-  TTF_CloseFont(face);
-}
-
-SDL_Surface* SdlComposeText(TTF_Font* plain, TTF_Font* outlined, int edge, const char* utf8) {
-  SDL_Surface* text = TTF_RenderUTF8_Blended(plain, utf8, SDL_Color{255, 255, 255, 255});
-  if (!text || !outlined) return text;
-  SDL_Surface* outline = TTF_RenderUTF8_Blended(outlined, utf8, SDL_Color{0, 0, 0, 255});
-  if (!outline) return text;
-  SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
-  SDL_Rect at = {edge, edge, text->w, text->h};
-  SDL_BlitSurface(text, nullptr, outline, &at);
-  SDL_FreeSurface(text);
-  return outline;
-}
 
 void SdlFontRegister(void) {
   HandleSetDeleter(HandleKindFont, DeleteFont);

@@ -90,8 +90,9 @@ struct SdlFont {
   TTF_Font* plain;
   TTF_Font* outlined;  // null when the edge width is 0
 };
-// Faces are opened and closed under one lock, since the font library lets
-// one thread at a time make and drop them; outline 0 opens a plain face.
+// Font faces (faces.cpp), opened and closed under one lock, since the font
+// library lets one thread at a time make and drop them; outline 0 opens a
+// plain face.
 TTF_Font* SdlOpenFace(const std::string& file, int size, int index, int outline);
 void SdlCloseFace(TTF_Font* face);
 // The text (UTF-8) in white over its black outline, as one surface of
