@@ -61,15 +61,18 @@ void SdlUseFilter(SDL_Texture* texture, SDL_ScaleMode* current, int unscaled);
 // The filter an unscaled copy gets now: a new texture starts with it, so
 // that its first copy changes nothing.
 SDL_ScaleMode SdlUnscaledFilter(void);
-// Draws once in each way the game draws (plain, alpha and added fills and
-// copies; the images' and the texts' texture layouts; nearest and linear),
-// out of sight, then shows the cleared buffer once. A software renderer
-// compiles each way at its first use, and sets up the window's buffers at
-// the first frame shown, tens of milliseconds apiece: done at the start, no
-// frame pays for them. It also makes the screen-sized textures that the
-// first full-screen pictures loaded then take (gfx.cpp) and the page of
-// warmed texts. Nothing is done for SDL's own software renderer.
+// The renderer's warm-up at the start (warm_up.cpp): draws once in each
+// way the game draws (plain, alpha and added fills and copies; the images'
+// and the texts' texture layouts; nearest and linear), out of sight, then
+// shows the cleared buffer once. A software renderer compiles each way at
+// its first use, and sets up the window's buffers at the first frame shown,
+// tens of milliseconds apiece: done at the start, no frame pays for them.
+// It also makes the screen-sized textures and the page of warmed texts.
+// Nothing is done for SDL's own software renderer.
 void SdlWarmRenderer(void);
+// Makes the screen-sized textures that the first full-screen pictures
+// loaded take (gfx.cpp), in place of any made before.
+void SdlMakeScreenTextures(void);
 // The page of warmed texts (text_page.cpp): made at the start with the
 // renderer's warm-up, released when the fonts end. Place uploads a text's
 // surface (ARGB8888) into a free place of the page and gives the page's
