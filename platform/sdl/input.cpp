@@ -1,7 +1,9 @@
-// The keyboard state: SDL scancodes mapped to the game's set-1 key codes,
-// held keys from the key events, and a latch so that a key that went down
-// and up again between two reads still shows as held for one read (a tap
-// shorter than a frame is not lost).
+// What comes in through the window: the event pump (quit and close, focus,
+// keys), which the message pump and the keyboard's read both run, and the
+// keyboard state: SDL scancodes mapped to the game's set-1 key codes, held
+// keys from the key events, and a latch so that a key that went down and up
+// again between two reads still shows as held for one read (a tap shorter
+// than a frame is not lost).
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -254,18 +256,40 @@ int WindowActive(void) {
   return Sdl.window && (SDL_GetWindowFlags(Sdl.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-}  // namespace
-
-void SdlInputKeyEvent(SDL_Scancode scancode, int down, int repeat) {
+void KeyEvent(SDL_Scancode scancode, int down, int repeat) {
   uint8_t code = KeyCode(scancode);
   if (!code) return;
   held[code] = down ? 1 : 0;
   if (down && !repeat) latched[code] = 1;
 }
 
+}  // namespace
+
 void SdlInputReset(void) {
   MemFill(held, 0, sizeof held);
   MemFill(latched, 0, sizeof latched);
+}
+
+void SdlProcessEvents(void) {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        Sdl.quitSeen = 1;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) Sdl.quitSeen = 1;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SdlInputReset();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        KeyEvent(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat);
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 int InputReadKeyboard(uint8_t keys[256]) {

@@ -39,12 +39,10 @@ int SdlSubmitLoad(int kind, AsyncJob job);
 int SdlAcquireInstanceLock(const std::string& caption);
 void SdlReleaseInstanceLock(void);
 
-// Handles every queued window event: quit and close, focus, keys.
+// The window's events and the keyboard (input.cpp): handles every queued
+// window event (quit and close, focus, keys), and resets the keyboard when
+// the library starts or the window loses focus.
 void SdlProcessEvents(void);
-
-// Keyboard (input.cpp): a key event from the pump, and the reset when the
-// library starts or the window loses focus.
-void SdlInputKeyEvent(SDL_Scancode scancode, int down, int repeat);
 void SdlInputReset(void);
 
 // Module starts and ends, called by SysStart and SysEnd in that order.

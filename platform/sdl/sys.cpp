@@ -1,13 +1,12 @@
 // The window and the library's life: screen mode, caption, icon and scale
 // set before or after the start, SysStart and SysEnd (the one-copy lock of
-// instance_lock.cpp, SDL, renderer, mixer, fonts, file layer), the event
-// pump, the API lock, the error box, sleeping and the clocks.
+// instance_lock.cpp, SDL, renderer, mixer, fonts, file layer), the message
+// pump (over input.cpp's event pump), the API lock, the error box and the
+// exit. The clocks and sleeping are clock.cpp's.
 #include <SDL_ttf.h>
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -283,30 +282,8 @@ void SysEnd(void) {
 }
 
 // ---------------------------------------------------------------------------
-// Events
+// Message pump
 // ---------------------------------------------------------------------------
-
-void SdlProcessEvents(void) {
-  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT:
-        Sdl.quitSeen = 1;
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) Sdl.quitSeen = 1;
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SdlInputReset();
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        SdlInputKeyEvent(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat);
-        break;
-      default:
-        break;
-    }
-  }
-}
 
 int SysPumpMessages(void) {
   SysApiLock();
@@ -321,13 +298,6 @@ int SysPumpMessages(void) {
   int quit = Sdl.quitSeen;
   SysApiUnlock();
   return quit;
-}
-
-void SysSleep(int ms) {
-  if (ms < 0) ms = 0;
-  struct timespec span = {ms / 1000, long(ms % 1000) * 1000000L};
-  while (nanosleep(&span, &span) != 0 && errno == EINTR) {
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -351,25 +321,4 @@ void SysExit(int status) {
   fflush(stdout);
   fflush(stderr);
   exit(status);
-}
-
-// ---------------------------------------------------------------------------
-// Clocks
-// ---------------------------------------------------------------------------
-
-int32_t TimeNowMs(void) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  uint64_t ms = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
-  return int32_t(ms & 0x7fffffffu);
-}
-
-uint64_t TimeNowTicks(void) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-}
-
-uint64_t TimeMsToTicks(int64_t ms) {
-  return ms <= 0 ? 0 : uint64_t(ms) * 1000000u;
 }
