@@ -62,10 +62,12 @@ int WalkPath(Archive* archive, const uint8_t* path, SearchName* last, uint64_t* 
 
 namespace {
 
-// OpenArchiveFile; with trustedOnly set, a file another user can have written,
-// or one reached through a stranger's link, is answered as one that cannot
-// be read as soon as it is open, before any of it is read or decoded.
-int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int trustedOnly) {
+// OpenArchiveFile; with trustedOnly set, a file outside ownFolder (when
+// given) that another user can have written, or one reached through a
+// stranger's link, is answered as one that cannot be read as soon as it is
+// open, before any of it is read or decoded.
+int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int trustedOnly,
+             const char16_t* ownFolder) {
   if (archive->file != nullptr || archive->image != nullptr) return ArchiveCannotRead;
   if (path == nullptr) return ArchiveCannotRead;
   uint64_t units = 0;
@@ -83,7 +85,8 @@ int OpenFile(Archive* archive, const char16_t* path, const char* keyString, int 
     archive->file = nullptr;
     return ArchiveCannotRead;
   }
-  if (trustedOnly && !FilePlainTrusted(file, path)) {
+  if (trustedOnly && !(ownFolder && FilePlainWithin(file, path, ownFolder)) &&
+      !FilePlainTrusted(file, path)) {
     FilePlainClose(file);
     archive->file = nullptr;
     return ArchiveCannotRead;
@@ -129,11 +132,12 @@ fail:
 }  // namespace
 
 int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
-  return OpenFile(archive, path, keyString, 0);
+  return OpenFile(archive, path, keyString, 0, nullptr);
 }
 
-int OpenTrustedArchiveFile(Archive* archive, const char16_t* path, const char* keyString) {
-  return OpenFile(archive, path, keyString, 1);
+int OpenTrustedArchiveFile(Archive* archive, const char16_t* path, const char* keyString,
+                           const char16_t* ownFolder) {
+  return OpenFile(archive, path, keyString, 1, ownFolder);
 }
 
 int CloseArchive(Archive* archive) {

@@ -27,13 +27,17 @@ struct SearchName {
 // left open or allocated.
 int OpenArchiveFile(Archive* archive, const char16_t* path, const char* keyString);
 
-// The same for a file no other user can have written, named by a path that
-// is the file itself or a link of the user's or root's (FilePlainTrusted):
-// any other is answered ArchiveCannotRead as soon as it is open, before its
-// header or tables are read, so a stranger's file costs no more than an
-// absent one. The archive manager opens this way the archives it finds
-// outside the game's folder.
-int OpenTrustedArchiveFile(Archive* archive, const char16_t* path, const char* keyString);
+// The same for a file that is the game's own or that no other user can have
+// written: one that really lies in ownFolder or below it, every link on its
+// path resolved (FilePlainWithin), is opened whoever owns it; any other only
+// when no other user can have written it and path is the file itself or a
+// link of the user's or root's (FilePlainTrusted). A refused file is
+// answered ArchiveCannotRead as soon as it is open, before its header or
+// tables are read, so a stranger's file costs no more than an absent one.
+// ownFolder null: every file must pass the second test. The archive manager
+// opens its archives this way, with the game's folder as ownFolder.
+int OpenTrustedArchiveFile(Archive* archive, const char16_t* path, const char* keyString,
+                           const char16_t* ownFolder);
 
 // Closes a file or memory archive and clears the record; 0. Harmless on a
 // closed (all-zero) record.

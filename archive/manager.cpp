@@ -49,26 +49,6 @@ int BuildCandidate(const char16_t* a, int64_t prefixUnits, char16_t* candidate) 
   return 0;
 }
 
-// 1 when path lies in the game's working folder (the current directory the
-// library saved at its start) or below it: absolute, that folder followed by
-// '/', and no "." or ".." component after it. The candidates of the walk are
-// built from absolute paths in this form.
-int InGameFolder(const char16_t* path) {
-  char16_t folder[RouterPathUnits];
-  if (FileGetStartDir(folder, sizeof folder) != 0 || folder[0] != u'/') return 0;
-  int64_t units = StrLength(WideEncoding, folder) / 2;
-  while (units > 0 && folder[units - 1] == u'/') units--;  // the root: every absolute path
-  if (!SamePrefix(path, folder, units) || path[units] != u'/') return 0;
-  for (int64_t i = units; path[i] != 0;) {
-    while (path[i] == u'/') i++;
-    int64_t start = i;
-    while (path[i] != 0 && path[i] != u'/') i++;
-    int64_t length = i - start;
-    if (path[start] == u'.' && (length == 1 || (length == 2 && path[start + 1] == u'.'))) return 0;
-  }
-  return 1;
-}
-
 // Closes the archive of a used slot and frees it.
 void CloseSlot(int index) {
   ArchiveSlot* slot = ArchiveManager.slots[index];
@@ -138,16 +118,20 @@ int AcquireArchive(const char16_t* path, int hint) {
         if (freeSlot >= 0 && slot != nullptr) {
           MemFill(slot, 0, sizeof(ArchiveSlot));
           const char* key = ArchiveKeyString.given == 1 ? ArchiveKeyString.text : nullptr;
-          // An archive in the game's folder or below it is as much the
-          // game's as the program beside it, whoever owns it and whatever
-          // its mode (an install unpacked by another user, a partition
-          // mounted with open permissions). Above it anyone could leave one
-          // named after a folder on the way: only one that no other user can
-          // have written is used, and any other is passed over as if absent,
-          // refused before any of it is read, since a refused file is not
-          // kept and each later walk below it meets it again.
-          int opened = InGameFolder(path) ? OpenArchiveFile(&slot->archive, path, key)
-                                          : OpenTrustedArchiveFile(&slot->archive, path, key);
+          // An archive that really lies in the game's folder or below it
+          // is as much the game's as the program beside it, whoever owns it
+          // and whatever its mode (an install unpacked by another user, a
+          // partition mounted with open permissions). Anywhere else, above
+          // the game or behind a link that leads out of its folder, anyone
+          // could leave one named after a folder on the way: only one that
+          // no other user can have written is used, and any other is passed
+          // over as if absent, refused before any of it is read, since a
+          // refused file is not kept and each later walk below it meets it
+          // again. The folder saved at the start is the working directory
+          // as the system reports it, every link on it resolved.
+          char16_t folder[RouterPathUnits];
+          const char16_t* own = FileGetStartDir(folder, sizeof folder) == 0 ? folder : nullptr;
+          int opened = OpenTrustedArchiveFile(&slot->archive, path, key, own);
           if (opened >= 0) {
             slot->refCount = 1;
             StrCopyBounded(WideEncoding, slot->path, sizeof slot->path, path);

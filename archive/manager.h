@@ -79,12 +79,13 @@ int InitArchiveManager(void);
 
 // A slot index holding one reference for the caller, or -1. path is an
 // archive file path; hint a slot index to try first, or -1. An archive file
-// not open yet in the game's working folder (the current directory saved at
-// the library's start, FileGetStartDir) or below it is used whoever owns it;
-// anywhere else only when no other user can have written it nor the link
-// that names it (FilePlainTrusted), and any other is refused as if it were
-// not there, so the walk passes over a stranger's archive named after a
-// folder above the game.
+// not open yet that really lies in the game's working folder (the current
+// directory saved at the library's start, FileGetStartDir) or below it,
+// every link on its path resolved, is used whoever owns it; anywhere else
+// only when no other user can have written it nor the link that names it
+// (FilePlainTrusted), and any other is refused as if it were not there, so
+// the walk passes over a stranger's archive named after a folder above the
+// game or lying behind a link that leads out of the game's folder.
 int AcquireArchive(const char16_t* path, int hint);
 
 // Drops one reference: 0, or -1 when the slot is empty or holds none. Never

@@ -431,6 +431,12 @@ int FilePlainClose(PlainFile* file);
 // that the running user or root made (a stranger's link in a shared folder
 // chooses what it points at, even when that is the user's own file). Else 0.
 int FilePlainTrusted(const PlainFile* file, const char16_t* path);
+// 1 when the open file, named by path, really lies in folder or below it:
+// path with every link on it resolved names that very file, and the folder
+// it then lies in is folder or one inside it. folder is an absolute path in
+// its resolved form (no link, "." or ".." on it), compared as given: any
+// other holds nothing. Else 0, also when path no longer names the open file.
+int FilePlainWithin(const PlainFile* file, const char16_t* path, const char16_t* folder);
 // Opens to, a cleared PlainFile, on the very file that from holds open,
 // whatever its path names now: the same size, its own position at 0, the
 // end flag clear. 0, or -1 (to then holds no descriptor).

@@ -2,12 +2,14 @@
 // the record the archive layer reads through. The file-access module opens
 // and reads it (so only a regular file is accepted, and the open never
 // blocks on another kind). It also tells whether an open file, and the name
-// it was opened by, are ones that no other user can have written, and opens
-// a second file on an open one.
+// it was opened by, are ones that no other user can have written, and
+// whether the file really lies in a given folder, and opens a second file on
+// an open one.
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +128,30 @@ int FilePlainTrusted(const PlainFile* file, const char16_t* path) {
   if (!path || !PathToNarrow(path, &name) || lstat(name.c_str(), &named) != 0) return 0;
   if (S_ISLNK(named.st_mode)) return named.st_uid == geteuid() || named.st_uid == 0;
   return named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+}
+
+int FilePlainWithin(const PlainFile* file, const char16_t* path, const char16_t* folder) {
+  struct stat info;
+  std::string name, within;
+  if (!file || file->fd < 0 || fstat(file->fd, &info) != 0) return 0;
+  if (!path || !folder || !PathToNarrow(path, &name) || !PathToNarrow(folder, &within)) return 0;
+  while (within.size() > 1 && within.back() == '/') within.pop_back();
+  if (within[0] != '/') return 0;
+  // Every link on the path resolved: the resolving reads links and looks at
+  // names, and never opens one, so a FIFO on the way cannot hold it up. The
+  // answer counts only while it names the very file that is open, so a name
+  // swapped since the open is judged as lying nowhere.
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (!resolved) return 0;
+  std::string real = resolved;
+  free(resolved);
+  struct stat named;
+  if (stat(real.c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) return 0;
+  // In the folder or one below it: the folder's path and a separator begin
+  // the file's (the root's own path is its separator).
+  if (within == "/") return 1;
+  within += '/';
+  return real.compare(0, within.size(), within) == 0;
 }
 
 int FilePlainDuplicate(const PlainFile* from, PlainFile* to) {

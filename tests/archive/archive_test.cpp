@@ -320,7 +320,7 @@ TEST(ArchiveHeaders, TheTrustedOpenRefusesAFileOthersCanWriteBeforeReadingIt) {
     Archive zero = {};
     EXPECT_EQ(OpenArchiveFile(&archive, path.c_str(), nullptr), c.plain) << c.what;
     CloseArchive(&archive);
-    EXPECT_EQ(OpenTrustedArchiveFile(&archive, path.c_str(), nullptr), c.trusted) << c.what;
+    EXPECT_EQ(OpenTrustedArchiveFile(&archive, path.c_str(), nullptr, nullptr), c.trusted) << c.what;
     if (c.trusted != ArchiveOpened) {
       EXPECT_EQ(memcmp(&archive, &zero, sizeof zero), 0) << c.what;
     }

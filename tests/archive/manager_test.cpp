@@ -25,10 +25,14 @@ class Router : public GameFolder {
  protected:
   // Moves the game into the folder sub of the game folder, made now: the
   // library ends and starts again there, so sub is the folder it saves.
-  void MoveGameInto(const std::string& sub) {
+  // With through given, it enters sub by that link beside it, made now.
+  void MoveGameInto(const std::string& sub, const std::string& through = "") {
     std::filesystem::create_directories(root + "/" + sub);
     SysEnd();
-    ASSERT_EQ(chdir((root + "/" + sub).c_str()), 0);
+    if (!through.empty()) {
+      ASSERT_EQ(symlink(sub.c_str(), (root + "/" + through).c_str()), 0);
+    }
+    ASSERT_EQ(chdir((root + "/" + (through.empty() ? sub : through)).c_str()), 0);
     ASSERT_EQ(SysStart(), 0);
   }
 
@@ -253,84 +257,116 @@ TEST_F(Router, ANameInsideCutToFitIsNoEntrysName) {
   EXPECT_EQ(ArchiveManager.slots[slot]->refCount, 0) << "the failed locate dropped its reference";
 }
 
-// The game in root/game, with its data.bin, an archive inner.bin in its
-// folder and game.bin beside the folder, which would serve inner/a.txt.
-// Everything in the game's folder or below it is used whoever owns it and
-// whatever its mode; game.bin, named after the game's folder in the folder
-// above it, only when no other user can have written it nor the link that
-// names it: otherwise the walk passes it over as if absent and inner.bin
-// serves.
+// The game in root/game\xE9 (a byte that is no UTF-8: paths are bytes),
+// started through the link root/via, with its data.bin, an archive
+// inner.bin in its folder and game\xE9.bin beside the folder, which would
+// serve inner/a.txt. Everything that really lies in the game's folder or
+// below it is used whoever owns it and whatever its mode, also in a sticky
+// subfolder open to all (Sub); an archive anywhere else only when no other
+// user can have written it nor the link that names it, otherwise the walk
+// passes it over as if absent. That holds for game\xE9.bin above the game,
+// and for forest.bin in root/shared, a sticky folder open to all that the
+// game's Animal links to: by its path's text it lies in the game's folder,
+// but it really lies outside it.
 TEST_F(Router, OnlyTheGamesOwnFolderIsTrustedWhoeverOwnsIt) {
   const bool root = geteuid() == 0;
-  MoveGameInto("game");
+  const std::string game = "game\xE9";
+  // Started through a link, the game saves its folder as the system
+  // reports it, so the folder of its files is still the one it runs in.
+  MoveGameInto(game, "via");
   ASSERT_EQ(rename((this->root + "/data.bin").c_str(), "data.bin"), 0);
   routing::WriteArchive("inner.bin", {{u"a.txt", fixture::Text(64, 33)}});
-  const std::string above = this->root + "/game.bin";
+  const std::string shared = this->root + "/shared";
+  std::filesystem::create_directories(shared);
+  std::filesystem::create_directories("Sub");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod("Sub", 01777), 0);
+  ASSERT_EQ(symlink(shared.c_str(), "Animal"), 0);
   const std::string own = this->root + "/own.bin";  // the player's own, for the links
   routing::WriteArchive(own, {{u"inner/a.txt", fixture::Text(64, 36)}});
+  // Where the archive under test lies, the path it would serve, and what
+  // serves that path when it is passed over.
+  struct Place {
+    std::string file, route, used, passed;
+  };
+  const Place above = {this->root + "/" + game + ".bin", "inner/a.txt", game + ".bin|INNER/A.TXT",
+                       game + "/inner.bin|A.TXT"};
+  const Place linked = {shared + "/forest.bin", "Animal/forest/a.txt", game + "/Animal/forest.bin|A.TXT",
+                        "none"};
+  const Place sub = {this->root + "/" + game + "/Sub/forest.bin", "Sub/forest/a.txt",
+                     game + "/Sub/forest.bin|A.TXT", "none"};
   struct Case {
     const char* what;
-    bool link;    // game.bin is a link to own.bin, and owner is the link's
+    const Place* place;
+    bool link;    // the archive is a link to own.bin, and owner is the link's
     uid_t owner;  // -1: the running user
     gid_t group;  // -1: as made
     mode_t mode;
-    bool used;  // game.bin serves
+    bool used;  // the archive serves
     bool needsRoot;
   } cases[] = {
-      {"the user's own, 0644", false, uid_t(-1), gid_t(-1), 0644, true, false},
-      {"the user's own, 0400", false, uid_t(-1), gid_t(-1), 0400, true, false},
-      {"writable by others", false, uid_t(-1), gid_t(-1), 0646, false, false},
-      {"writable by everyone", false, uid_t(-1), gid_t(-1), 0666, false, false},
-      {"another user's", false, 65534, gid_t(-1), 0644, false, true},
-      {"writable by a shared group", false, uid_t(-1), 65534, 0664, false, true},
-      {"writable by root's private group", false, 0, 0, 0664, true, true},
-      {"the user's own link", true, uid_t(-1), gid_t(-1), 0, true, false},
-      {"another user's link", true, 65534, gid_t(-1), 0, false, true},
+      {"the user's own, 0644", &above, false, uid_t(-1), gid_t(-1), 0644, true, false},
+      {"the user's own, 0400", &above, false, uid_t(-1), gid_t(-1), 0400, true, false},
+      {"writable by others", &above, false, uid_t(-1), gid_t(-1), 0646, false, false},
+      {"writable by everyone", &above, false, uid_t(-1), gid_t(-1), 0666, false, false},
+      {"another user's", &above, false, 65534, gid_t(-1), 0644, false, true},
+      {"writable by a shared group", &above, false, uid_t(-1), 65534, 0664, false, true},
+      {"writable by root's private group", &above, false, 0, 0, 0664, true, true},
+      {"the user's own link", &above, true, uid_t(-1), gid_t(-1), 0, true, false},
+      {"another user's link", &above, true, 65534, gid_t(-1), 0, false, true},
+      {"the user's own, through the game's link", &linked, false, uid_t(-1), gid_t(-1), 0644, true, false},
+      {"writable by everyone, through the game's link", &linked, false, uid_t(-1), gid_t(-1), 0666, false,
+       false},
+      {"another user's, through the game's link", &linked, false, 65534, gid_t(-1), 0644, false, true},
+      {"writable by everyone, in a subfolder", &sub, false, uid_t(-1), gid_t(-1), 0666, true, false},
+      {"another user's, in a subfolder", &sub, false, 65534, gid_t(-1), 0644, true, true},
   };
   const std::vector<std::string> inGame = {"data.bin", "inner.bin"};
   for (const Case& c : cases) {
     if (c.needsRoot && !root) continue;  // only root gives files away
     CloseIdleArchives(1);
     ArchiveManager.cachePrefixBytes = 0;
-    std::filesystem::remove(above);
+    for (const Place* place : {&above, &linked, &sub}) std::filesystem::remove(place->file);
     for (const std::string& file : inGame) {
       ASSERT_EQ(chown(file.c_str(), c.link ? uid_t(-1) : c.owner, c.link ? gid_t(-1) : c.group), 0) << c.what;
       ASSERT_EQ(chmod(file.c_str(), c.link ? 0644 : c.mode), 0) << c.what;
     }
-    // data.bin plays: its entries come from the archive (with game.bin in
-    // place, it would serve every path below the game instead).
+    // data.bin plays: its entries come from the archive (with game\xE9.bin
+    // in place, it would serve every path below the game instead).
     uint64_t handle = RoutedOpen(u"data/texture/thousand.txt", 0, 1, 0);
     EXPECT_EQ(RoutedIsInArchive(uint32_t(handle)), 1) << c.what;
     Bytes read(1000);
     EXPECT_EQ(RoutedRead(read.data(), 1, read.size(), uint32_t(handle)), read.size()) << c.what;
     EXPECT_EQ(read, routing::DataFiles()[3].data) << c.what;
     EXPECT_EQ(RoutedClose(uint32_t(handle)), 0);
+    const std::string& file = c.place->file;
     if (c.link) {
-      ASSERT_EQ(symlink(own.c_str(), above.c_str()), 0);
-      ASSERT_EQ(lchown(above.c_str(), c.owner, c.group), 0) << c.what;
+      ASSERT_EQ(symlink(own.c_str(), file.c_str()), 0);
+      ASSERT_EQ(lchown(file.c_str(), c.owner, c.group), 0) << c.what;
     } else {
-      routing::WriteArchive(above, {{u"inner/a.txt", fixture::Text(64, 34)}});
-      ASSERT_EQ(chown(above.c_str(), c.owner, c.group), 0) << c.what;
-      ASSERT_EQ(chmod(above.c_str(), c.mode), 0) << c.what;
+      routing::WriteArchive(file,
+                            {{u"inner/a.txt", fixture::Text(64, 34)}, {u"a.txt", fixture::Text(64, 37)}});
+      ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0) << c.what;
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     }
-    EXPECT_EQ(Route("inner/a.txt"), c.used ? "game.bin|INNER/A.TXT" : "game/inner.bin|A.TXT") << c.what;
+    EXPECT_EQ(Route(c.place->route), c.used ? c.place->used : c.place->passed) << c.what;
   }
   // Root's archive serves another user too, in a folder that user can reach
   // (the build's own may lie below a private one).
   if (!root) return;
   TempFolder folder;  // removed at the end of the case
   ASSERT_EQ(MakeTempFolder(&folder, "rootarchive"), 0);
-  const std::string shared = folder.path;
-  ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
-  routing::WriteArchive(shared + "/outer.bin", {{u"inner/a.txt", fixture::Text(64, 34)}});
-  ASSERT_EQ(chmod((shared + "/outer.bin").c_str(), 0644), 0);
+  const std::string reached = folder.path;
+  ASSERT_EQ(chmod(reached.c_str(), 0755), 0);
+  routing::WriteArchive(reached + "/outer.bin", {{u"inner/a.txt", fixture::Text(64, 34)}});
+  ASSERT_EQ(chmod((reached + "/outer.bin").c_str(), 0644), 0);
   EXPECT_EXIT(
       {
         if (setgid(65534) != 0 || setuid(65534) != 0) exit(3);
         int slot = -1;
         char name[InsideNameBytes];
-        if (LocateArchive(routing::Wide(shared + "/outer/inner/a.txt").c_str(), &slot, name) != 0) exit(1);
-        exit(SlotPath(slot) == shared + "/outer.bin" && std::string(name) == "INNER/A.TXT" ? 0 : 2);
+        if (LocateArchive(routing::Wide(reached + "/outer/inner/a.txt").c_str(), &slot, name) != 0) exit(1);
+        exit(SlotPath(slot) == reached + "/outer.bin" && std::string(name) == "INNER/A.TXT" ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
 }
