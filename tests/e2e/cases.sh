@@ -605,6 +605,45 @@ case_own_archive() {
   expect_status 0 "Escape on the title"
 }
 
+# The player's Animal is a link to a sticky folder open to all that holds
+# the player's own sets, and another user (or, without root, a file that
+# anyone may write) has put <set>.bin beside the first set's folder there:
+# an archive whose Parts.png is of the wrong size. By its path's text it
+# lies below the game, but it really lies outside it, so it is passed over
+# and a game with that set plays its own tiles. Used, it would end the game
+# with the animal-data report 6.
+case_linked_sets() {
+  [ -x "$E2E_PACKER" ] || {
+    note "no packer: nothing to test"
+    exit 77
+  }
+  setup_game linked_sets
+  local shared="$E2E_WORK/linked_sets_shared" stranger="$E2E_WORK/linked_sets_stranger" set
+  rm -rf "$shared" "$stranger"
+  mkdir -p "$shared" "$stranger"
+  chmod 1777 "$shared"
+  mv "$GAME_DIR/Animal/"* "$shared/" || die "cannot move the sets"
+  rmdir "$GAME_DIR/Animal" && ln -s "$shared" "$GAME_DIR/Animal" || die "cannot link Animal"
+  # The folder of the first set in the list, the one to_game plays.
+  set=$(iconv -f UTF-16 -t UTF-8 "$shared/list.txt" | head -n 1 | tr -d '\r')
+  [ -n "$set" ] && [ -f "$shared/$set/Parts.png" ] || die "no first set in the staged list"
+  convert -size 768x65 xc:red "PNG32:$stranger/Parts.png"
+  "$E2E_PACKER" pack "$stranger" "$shared/$set.bin" >/dev/null || die "cannot pack the stranger's archive"
+  if [ "$(id -u)" = 0 ]; then
+    chown nobody "$shared/$set.bin"
+    chmod 644 "$shared/$set.bin"
+  else
+    chmod 666 "$shared/$set.bin"
+  fi
+  to_game
+  wait_first_pair 1
+  shot game_linked_sets
+  expect_frame game_linked_sets 1
+  send_keys Escape
+  wait_exit
+  expect_status 0 "Escape in a game with the set $set"
+}
+
 # The one-copy lock's real places, with no runtime folder /run/user/<uid>:
 # the temporary place /tmp/zumbelo-<uid> taken first by someone else, as a
 # symbolic link to elsewhere (link) or another user's folder (other_user);
