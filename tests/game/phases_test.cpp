@@ -414,4 +414,36 @@ TEST_F(PhasesTest, GameOverOnlyAfterAResolveStepThenWaitRecordAndRanking) {
   }
 }
 
+// The game-over test looks at the top row of each spawn column on its own
+// and takes any piece there, kind 1 as much as any other; the columns beside
+// them and the row below do not end the game. Each well is settled, the
+// column filled with blocks up to the cell tested, so the resolve step of
+// the frame erases nothing and ends the turn.
+TEST_F(PhasesTest, GameOverTestsEachSpawnColumnAloneForAnyKind) {
+  struct Case {
+    int column;
+    int8_t top;  // the kind in row 2 of the column, over blocks; 0: none
+    bool over;
+  };
+  const Case cases[] = {
+      {SpawnLeftColumn, 1, true},          {SpawnLeftColumn, 9, true},
+      {SpawnRightColumn, 1, true},         {SpawnRightColumn, 9, true},
+      {SpawnLeftColumn, EmptyCell, false}, {SpawnRightColumn, EmptyCell, false},
+      {SpawnLeftColumn - 1, 1, false},     {SpawnRightColumn + 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.column << ", kind " << int(c.top));
+    StartGame(Easy);
+    Frames(60);
+    ClearWell();
+    for (int row = WellTopRow + 1; row <= WellBottomRow; row++) Board[row][c.column] = 9;
+    Board[WellTopRow][c.column] = c.top;
+    TurnCounter = 0;  // the turn end pushes up no row
+    PlayPhase = Settling;
+    Frames(1);
+    EXPECT_EQ(PlayPhase, c.over ? GameOver : Falling);
+    EXPECT_EQ(Board[WellTopRow][c.column], c.top);
+  }
+}
+
 }  // namespace
