@@ -549,6 +549,19 @@ case_odd_path() {
   expect_status 0 "Escape in a game from the folder $folder"
 }
 
+# Packs <folder> into the archive <file> as another user's: given to nobody
+# when we are root, else one that anyone may write.
+pack_strangers_archive() {
+  local folder=$1 file=$2
+  "$E2E_PACKER" pack "$folder" "$file" >/dev/null || die "cannot pack the stranger's archive"
+  if [ "$(id -u)" = 0 ]; then
+    chown nobody "$file"
+    chmod 644 "$file"
+  else
+    chmod 666 "$file"
+  fi
+}
+
 # An archive named after a folder above the game, packed with the game's key
 # by another user (or one that others may write): passed over as if absent,
 # so the game's own data.bin serves. Used, it would serve every asset, here
@@ -564,13 +577,7 @@ case_stranger_archive() {
   mkdir -p "$assets/game"
   cp -a "$E2E_ASSETS" "$assets/game/data"
   convert -size 1280x720 xc:red "PNG32:$assets/game/data/texture/titlebackground.png"
-  "$E2E_PACKER" pack "$assets" "$above.bin" >/dev/null || die "cannot pack the stranger's archive"
-  if [ "$(id -u)" = 0 ]; then
-    chown nobody "$above.bin"
-    chmod 644 "$above.bin"
-  else
-    chmod 666 "$above.bin"
-  fi
+  pack_strangers_archive "$assets" "$above.bin"
   launch
   send_keys Escape
   wait_exit
@@ -623,18 +630,12 @@ case_linked_sets() {
   mkdir -p "$shared" "$stranger"
   chmod 1777 "$shared"
   mv "$GAME_DIR/Animal/"* "$shared/" || die "cannot move the sets"
-  rmdir "$GAME_DIR/Animal" && ln -s "$shared" "$GAME_DIR/Animal" || die "cannot link Animal"
+  { rmdir "$GAME_DIR/Animal" && ln -s "$shared" "$GAME_DIR/Animal"; } || die "cannot link Animal"
   # The folder of the first set in the list, the one to_game plays.
   set=$(iconv -f UTF-16 -t UTF-8 "$shared/list.txt" | head -n 1 | tr -d '\r')
-  [ -n "$set" ] && [ -f "$shared/$set/Parts.png" ] || die "no first set in the staged list"
+  { [ -n "$set" ] && [ -f "$shared/$set/Parts.png" ]; } || die "no first set in the staged list"
   convert -size 768x65 xc:red "PNG32:$stranger/Parts.png"
-  "$E2E_PACKER" pack "$stranger" "$shared/$set.bin" >/dev/null || die "cannot pack the stranger's archive"
-  if [ "$(id -u)" = 0 ]; then
-    chown nobody "$shared/$set.bin"
-    chmod 644 "$shared/$set.bin"
-  else
-    chmod 666 "$shared/$set.bin"
-  fi
+  pack_strangers_archive "$stranger" "$shared/$set.bin"
   to_game
   wait_first_pair 1
   shot game_linked_sets
