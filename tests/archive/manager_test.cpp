@@ -320,6 +320,10 @@ TEST_F(Router, OnlyTheGamesOwnFolderIsTrustedWhoeverOwnsIt) {
       {"another user's, through the game's link", &linked, false, 65534, gid_t(-1), 0644, false, true},
       {"writable by everyone, in a subfolder", &sub, false, uid_t(-1), gid_t(-1), 0666, true, false},
       {"another user's, in a subfolder", &sub, false, 65534, gid_t(-1), 0644, true, true},
+      // A link in the game's folder that leads out of it is judged where
+      // the archive really lies, like one above the game.
+      {"the user's own link, in a subfolder", &sub, true, uid_t(-1), gid_t(-1), 0, true, false},
+      {"another user's link, in a subfolder", &sub, true, 65534, gid_t(-1), 0, false, true},
   };
   const std::vector<std::string> inGame = {"data.bin", "inner.bin"};
   for (const Case& c : cases) {
