@@ -1,9 +1,11 @@
-// The archive writer (see writer.h). It works in four passes: the tree of
-// names from the entries' paths, the coding of each file, the table block
-// laid out breadth first (each directory's children consecutive, the root's
-// first), then the ciphers and the table's coding. The file keys are built
-// with the reader's own key builder over the finished table block, so the
-// two always agree.
+// The archive writer (see writer.h). It works in four steps: it gathers the
+// tree of names from the entries' paths and lays out the table block (breadth
+// first: each directory's children consecutive, the root's first); it codes
+// the files on its threads and writes each one's stored data as soon as its
+// turn comes; it fills in the files' entries, codes and writes the table
+// block after the data; and it writes the header at offset 0 last. The file
+// keys are built with the reader's own key builder over the laid-out table
+// block, so the two always agree.
 #include "archive/writer.h"
 
 #include <stdio.h>
@@ -11,6 +13,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,9 +28,8 @@ namespace {
 
 constexpr uint32_t DefaultNameCodePage = 932;
 constexpr uint64_t MostNameBytes = 1023;
-
 struct Node {
-  std::string name;   // as written, code page 932
+  std::string name;   // as written, in the names' code page
   std::string upper;  // 'a'..'z' upper-cased, other characters unchanged
   int isDirectory = 0;
   int64_t entry = -1;   // the WriterEntry, -1 for a directory made by a path
@@ -38,11 +40,30 @@ struct Node {
   uint64_t nameOffset = 0;
   uint64_t entryOffset = 0;  // in the file table
   uint64_t dirOffset = 0;    // in the directory table (directories)
-  // Coding (files).
-  std::vector<uint8_t> stored;
+  // Files: the key, then what coding made of them.
+  uint8_t key[ArchiveKeySize] = {};
+  uint64_t size = 0;
   uint64_t lzSize = NotCoded;
   uint64_t huffmanSize = NotCoded;
   uint64_t dataOffset = 0;
+};
+
+// The names and the table block laid out from them.
+struct Tree {
+  std::vector<Node> nodes;  // nodes[0] is the root
+  std::vector<int> order;   // every node but the root, in file-table order
+  std::vector<int> dirs;    // the directories, the root first, in directory-table order
+  std::vector<int> files;   // the files, in file-table order: the order of their data
+  std::vector<uint8_t> block;
+  uint64_t fileTable = 0;
+  uint64_t dirTable = 0;
+};
+
+// Where the archive's bytes go: written at offsets, the data first, the
+// header last. write answers 0, or -1 with errno at the reason.
+struct Sink {
+  int (*write)(void* context, uint64_t offset, const uint8_t* bytes, uint64_t size);
+  void* context;
 };
 
 // Upper-cases the letters a-z, character by character in the code page, so
@@ -74,117 +95,99 @@ int ConvertName(const std::u16string& component, uint32_t codePage, std::string*
   return 0;
 }
 
-struct Builder {
-  const WriterEntry* entries;
-  uint64_t count;
-  const WriterOptions* options;
-  uint32_t codePage;
-  std::vector<Node> nodes;
-
-  // The child of parent with this upper-cased name and kind, or -1. A child
-  // of the same kind whose exact name differs is a clash.
-  int FindChild(int parent, const Node& probe, int* clash) {
-    *clash = 0;
-    for (int child : nodes[parent].children) {
-      const Node& c = nodes[child];
-      if (c.isDirectory != probe.isDirectory || c.upper != probe.upper) continue;
-      if (c.name != probe.name || !c.isDirectory) *clash = 1;
-      return child;
-    }
-    return -1;
+// The child of parent with this upper-cased name and kind, or -1. A child
+// of the same kind whose exact name differs is a clash.
+int FindChild(const Tree& tree, int parent, const Node& probe, int* clash) {
+  *clash = 0;
+  for (int child : tree.nodes[parent].children) {
+    const Node& c = tree.nodes[child];
+    if (c.isDirectory != probe.isDirectory || c.upper != probe.upper) continue;
+    if (c.name != probe.name || !c.isDirectory) *clash = 1;
+    return child;
   }
+  return -1;
+}
 
-  // Adds the entry's path to the tree; on a clash *other is the entry whose
-  // path made the name it clashes with.
-  int AddEntry(uint64_t index, int64_t* other) {
-    const WriterEntry& e = entries[index];
-    std::vector<std::u16string> components;
-    std::u16string current;
-    for (const char16_t* p = e.path; p != nullptr; p++) {
-      if (*p == u'/' || *p == u'\\' || *p == 0) {
-        if (!current.empty()) components.push_back(current);
-        current.clear();
-        if (*p == 0) break;
-      } else {
-        current += *p;
-      }
-    }
-    if (components.empty()) return e.isDirectory ? WriterOk : WriterBadName;
-    int at = 0;
-    for (size_t i = 0; i < components.size(); i++) {
-      Node probe;
-      if (components[i] == u"." || components[i] == u"..") return WriterBadName;
-      if (ConvertName(components[i], codePage, &probe.name) != 0) return WriterBadName;
-      if (probe.name.size() > MostNameBytes) return WriterBadName;
-      probe.upper = UpperName(probe.name, codePage);
-      int last = i + 1 == components.size();
-      probe.isDirectory = !last || e.isDirectory;
-      int clash;
-      int child = FindChild(at, probe, &clash);
-      if (clash) {
-        *other = nodes[child].madeBy;
-        return WriterDuplicate;
-      }
-      if (child < 0) {
-        probe.parent = at;
-        probe.madeBy = (int64_t)index;
-        nodes.push_back(std::move(probe));
-        child = (int)nodes.size() - 1;
-        nodes[at].children.push_back(child);
-      }
-      if (last) nodes[child].entry = (int64_t)index;
-      at = child;
-    }
-    return WriterOk;
-  }
-
-  // Codes one file: LZ where it is shorter, then Huffman over the result
-  // where that is shorter still (over the first and last K KiB only when
-  // the archive says so).
-  void CodeFile(Node* node) {
-    const WriterEntry& e = entries[node->entry];
-    const uint8_t* data = e.data;
-    uint64_t size = e.size;
-    if (size == 0) return;
-    std::vector<uint8_t> target(data, data + size);
-    if (e.storePlain) {
-      node->stored = std::move(target);
-      return;
-    }
-    std::vector<uint8_t> lz(LzEncodeBound(size));
-    int64_t lzBytes = size <= UINT32_MAX ? LzEncode(data, size, lz.data(), lz.size()) : -1;
-    if (lzBytes > 0 && (uint64_t)lzBytes < size) {
-      lz.resize((size_t)lzBytes);
-      target = std::move(lz);
-      node->lzSize = (uint64_t)lzBytes;
-    }
-    uint64_t t = target.size();
-    uint8_t k = options->huffmanKiB;
-    if (HuffmanIsPartial(t, k)) {
-      uint64_t piece = (uint64_t)k * 1024;
-      std::vector<uint8_t> ends(target.begin(), target.begin() + piece);
-      ends.insert(ends.end(), target.end() - piece, target.end());
-      // Worth it only when the stream is shorter than the ends it codes.
-      std::vector<uint8_t> stream(ends.size());
-      int64_t h = ends.empty() ? -1 : HuffmanEncode(ends.data(), ends.size(), stream.data(), ends.size() - 1);
-      if (h > 0) {
-        stream.resize((size_t)h);
-        stream.insert(stream.end(), target.begin() + piece, target.end() - piece);
-        node->huffmanSize = (uint64_t)h;
-        target = std::move(stream);
-      }
+// Adds the entry's path to the tree; on a clash *other is the entry whose
+// path made the name it clashes with.
+int AddEntry(Tree* tree, const WriterEntry* entries, uint64_t index, uint32_t codePage, int64_t* other) {
+  const WriterEntry& e = entries[index];
+  std::vector<std::u16string> components;
+  std::u16string current;
+  for (const char16_t* p = e.path; p != nullptr; p++) {
+    if (*p == u'/' || *p == u'\\' || *p == 0) {
+      if (!current.empty()) components.push_back(current);
+      current.clear();
+      if (*p == 0) break;
     } else {
-      std::vector<uint8_t> stream(t);
-      int64_t h = HuffmanEncode(target.data(), t, stream.data(), t - 1);
-      if (h > 0) {
-        stream.resize((size_t)h);
-        node->huffmanSize = (uint64_t)h;
-        target = std::move(stream);
+      current += *p;
+    }
+  }
+  if (components.empty()) return e.isDirectory ? WriterOk : WriterBadName;
+  int at = 0;
+  for (size_t i = 0; i < components.size(); i++) {
+    Node probe;
+    if (components[i] == u"." || components[i] == u"..") return WriterBadName;
+    if (ConvertName(components[i], codePage, &probe.name) != 0) return WriterBadName;
+    if (probe.name.size() > MostNameBytes) return WriterBadName;
+    probe.upper = UpperName(probe.name, codePage);
+    int last = i + 1 == components.size();
+    probe.isDirectory = !last || e.isDirectory;
+    int clash;
+    int child = FindChild(*tree, at, probe, &clash);
+    if (clash) {
+      *other = tree->nodes[child].madeBy;
+      return WriterDuplicate;
+    }
+    if (child < 0) {
+      probe.parent = at;
+      probe.madeBy = (int64_t)index;
+      tree->nodes.push_back(std::move(probe));
+      child = (int)tree->nodes.size() - 1;
+      tree->nodes[at].children.push_back(child);
+    }
+    if (last) tree->nodes[child].entry = (int64_t)index;
+    at = child;
+  }
+  return WriterOk;
+}
+
+// Step one: the tree of the entries' names, each directory's children sorted
+// by upper-cased name (a file before a directory of the same name), and the
+// order of the tables: breadth first, each directory's children consecutive.
+int GatherTree(const WriterEntry* entries, uint64_t count, uint32_t codePage, Tree* tree,
+               WriterFault* fault) {
+  tree->nodes.emplace_back();
+  tree->nodes[0].isDirectory = 1;
+  for (uint64_t i = 0; i < count; i++) {
+    int64_t other = -1;
+    int result = AddEntry(tree, entries, i, codePage, &other);
+    if (result != WriterOk) {
+      fault->entry = (int64_t)i;
+      fault->otherEntry = other;
+      return result;
+    }
+  }
+  for (Node& node : tree->nodes) {
+    std::sort(node.children.begin(), node.children.end(), [&](int x, int y) {
+      const Node& a = tree->nodes[x];
+      const Node& c = tree->nodes[y];
+      return a.upper != c.upper ? a.upper < c.upper : a.isDirectory < c.isDirectory;
+    });
+  }
+  tree->dirs = {0};
+  for (size_t i = 0; i < tree->dirs.size(); i++) {
+    for (int child : tree->nodes[tree->dirs[i]].children) {
+      tree->order.push_back(child);
+      if (tree->nodes[child].isDirectory) {
+        tree->dirs.push_back(child);
+      } else {
+        tree->files.push_back(child);
       }
     }
-    node->stored = std::move(target);
   }
-};
+  return WriterOk;
+}
 
 void AppendName(std::vector<uint8_t>* block, const Node& node) {
   uint64_t units = NameUnitCount(node.name.size());
@@ -198,112 +201,196 @@ void AppendName(std::vector<uint8_t>* block, const Node& node) {
   block->insert(block->end(), record.begin(), record.end());
 }
 
-int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* options, std::vector<uint8_t>* out,
-          WriterFault* fault) {
-  static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB, 0};
-  if (options == nullptr) options = &defaults;
-  uint32_t codePage = options->codePage != 0 ? options->codePage : DefaultNameCodePage;
-  if (ArchiveCodePage(codePage) != codePage) return WriterBadOption;
-  Builder b = {entries, count, options, codePage, {}};
-  b.nodes.emplace_back();
-  b.nodes[0].isDirectory = 1;
-  for (uint64_t i = 0; i < count; i++) {
-    int64_t other = -1;
-    int result = b.AddEntry(i, &other);
-    if (result != WriterOk) {
-      fault->entry = (int64_t)i;
-      fault->otherEntry = other;
-      return result;
-    }
-  }
-  for (Node& node : b.nodes) {
-    std::sort(node.children.begin(), node.children.end(), [&](int x, int y) {
-      const Node& a = b.nodes[x];
-      const Node& c = b.nodes[y];
-      return a.upper != c.upper ? a.upper < c.upper : a.isDirectory < c.isDirectory;
-    });
-  }
+// Writes the node's FileEntry into the table block: a file's data fields as
+// coding has left them so far.
+void PutFileEntry(Tree* tree, const WriterEntry* entries, const Node& node) {
+  const WriterEntry* e = node.entry >= 0 ? &entries[node.entry] : nullptr;
+  FileEntry fe = {node.nameOffset,
+                  node.isDirectory ? DirectoryAttribute : PlainFileAttribute,
+                  e ? e->createTime : 0,
+                  e ? e->accessTime : 0,
+                  e ? e->writeTime : 0,
+                  node.isDirectory ? node.dirOffset : node.dataOffset,
+                  node.isDirectory ? 0 : node.size,
+                  node.lzSize,
+                  node.huffmanSize};
+  WriteFileEntry(&fe, tree->block.data() + tree->fileTable + node.entryOffset);
+}
 
-  // Breadth first: the directories in the order their records are laid
-  // out, each one's children consecutive in the file table.
-  std::vector<int> dirs = {0}, order;
-  for (size_t i = 0; i < dirs.size(); i++) {
-    for (int child : b.nodes[dirs[i]].children) {
-      order.push_back(child);
-      if (b.nodes[child].isDirectory) dirs.push_back(child);
-    }
-  }
-  std::vector<uint8_t> block;
-  for (int index : order) {
-    b.nodes[index].nameOffset = block.size();
-    AppendName(&block, b.nodes[index]);
+// The key string as the reader keeps it: up to its terminator, at most 63
+// bytes.
+const char* KeyString(const WriterOptions* options, uint64_t* length) {
+  const char* keyString = options->keyString != nullptr ? options->keyString : DefaultKeyString;
+  *length = strnlen(keyString, 63);
+  return keyString;
+}
+
+// The rest of step one: the table block with the names, every directory's
+// record and entry and the files' entries as far as they are known before
+// coding; then each file's key, built from the names as the reader builds
+// it.
+int LayOutTables(Tree* tree, const WriterEntry* entries, const WriterOptions* options, uint32_t codePage) {
+  std::vector<uint8_t>& block = tree->block;
+  for (int index : tree->order) {
+    tree->nodes[index].nameOffset = block.size();
+    AppendName(&block, tree->nodes[index]);
   }
   while (block.size() % 8 != 0) block.push_back(0);
-  uint64_t fileTable = block.size();
-  uint64_t dirTable = fileTable + FileEntrySize * order.size();
-  uint64_t tableSize = dirTable + DirRecordSize * dirs.size();
+  tree->fileTable = block.size();
+  tree->dirTable = tree->fileTable + FileEntrySize * tree->order.size();
+  uint64_t tableSize = tree->dirTable + DirRecordSize * tree->dirs.size();
   if (tableSize > UINT32_MAX) return WriterTooLarge;
-  for (size_t i = 0; i < order.size(); i++) b.nodes[order[i]].entryOffset = FileEntrySize * i;
-  for (size_t i = 0; i < dirs.size(); i++) b.nodes[dirs[i]].dirOffset = DirRecordSize * i;
-
-  uint64_t dataSize = 0;
-  for (int index : order) {
-    Node& node = b.nodes[index];
-    if (node.isDirectory) continue;
-    b.CodeFile(&node);
-    node.dataOffset = dataSize;
-    dataSize += node.stored.size();
-  }
-
+  for (size_t i = 0; i < tree->order.size(); i++) tree->nodes[tree->order[i]].entryOffset = FileEntrySize * i;
+  for (size_t i = 0; i < tree->dirs.size(); i++) tree->nodes[tree->dirs[i]].dirOffset = DirRecordSize * i;
   block.resize(tableSize, 0);
-  for (int index : order) {
-    const Node& node = b.nodes[index];
-    const WriterEntry* e = node.entry >= 0 ? &entries[node.entry] : nullptr;
-    FileEntry fe = {node.nameOffset,
-                    node.isDirectory ? DirectoryAttribute : PlainFileAttribute,
-                    e ? e->createTime : 0,
-                    e ? e->accessTime : 0,
-                    e ? e->writeTime : 0,
-                    node.isDirectory ? node.dirOffset : node.dataOffset,
-                    node.isDirectory || !e ? 0 : e->size,
-                    node.lzSize,
-                    node.huffmanSize};
-    WriteFileEntry(&fe, block.data() + fileTable + node.entryOffset);
+  for (int index : tree->order) PutFileEntry(tree, entries, tree->nodes[index]);
+  for (int index : tree->dirs) {
+    const Node& node = tree->nodes[index];
+    DirRecord d = {index == 0 ? 0 : node.entryOffset,
+                   index == 0 ? NoParent : tree->nodes[node.parent].dirOffset, node.children.size(),
+                   node.children.empty() ? 0 : tree->nodes[node.children[0]].entryOffset};
+    WriteDirRecord(&d, block.data() + tree->dirTable + node.dirOffset);
   }
-  for (int index : dirs) {
-    const Node& node = b.nodes[index];
-    DirRecord d = {index == 0 ? 0 : node.entryOffset, index == 0 ? NoParent : b.nodes[node.parent].dirOffset,
-                   node.children.size(), node.children.empty() ? 0 : b.nodes[node.children[0]].entryOffset};
-    WriteDirRecord(&d, block.data() + dirTable + node.dirOffset);
+  if (options->flags & ArchiveFlagNoKey) return WriterOk;
+  uint64_t keyLength;
+  const char* keyString = KeyString(options, &keyLength);
+  FileKeySource source = {(const uint8_t*)keyString, keyLength,     codePage, block.data(), tableSize,
+                          tree->fileTable,           tree->dirTable};
+  for (int index : tree->files) {
+    Node& node = tree->nodes[index];
+    uint8_t keyText[FileKeyStringBufferSize];
+    int64_t n =
+        BuildFileKeyString(&source, block.data() + tree->dirTable + tree->nodes[node.parent].dirOffset,
+                           block.data() + tree->fileTable + node.entryOffset, keyText);
+    if (n < 0) return WriterKeyStringFailed;
+    DeriveArchiveKey(keyText, (uint64_t)n, node.key);
   }
+  return WriterOk;
+}
 
-  // The key string as the reader keeps it: up to its terminator, at most 63
-  // bytes.
-  const char* keyString = options->keyString != nullptr ? options->keyString : DefaultKeyString;
-  uint64_t keyLength = strnlen(keyString, 63);
-  int enciphered = (options->flags & ArchiveFlagNoKey) == 0;
-  if (enciphered) {
-    FileKeySource source = {
-        (const uint8_t*)keyString, keyLength, codePage, block.data(), tableSize, fileTable, dirTable};
-    for (int index : order) {
-      Node& node = b.nodes[index];
-      if (node.isDirectory || node.stored.empty()) continue;
-      uint8_t keyText[FileKeyStringBufferSize];
-      int64_t n = BuildFileKeyString(&source, block.data() + dirTable + b.nodes[node.parent].dirOffset,
-                                     block.data() + fileTable + node.entryOffset, keyText);
-      if (n < 0) return WriterKeyStringFailed;
-      uint8_t key[ArchiveKeySize];
-      DeriveArchiveKey(keyText, (uint64_t)n, key);
-      XorWithKey(node.stored.data(), (int64_t)node.stored.size(), (int64_t)entries[node.entry].size, key);
+// A buffer whose bytes are not cleared first: the pages of a large one are
+// taken from the system only as they are written.
+std::unique_ptr<uint8_t[]> Uncleared(uint64_t size) {
+  return std::unique_ptr<uint8_t[]>(new uint8_t[size]);
+}
+
+// What coding made of one file: its stored bytes (the file's own, or a coded
+// stream) and the sizes for its entry.
+struct Coded {
+  std::vector<uint8_t> plain;         // the file's bytes, when stored as they are
+  std::unique_ptr<uint8_t[]> stream;  // else the stored bytes
+  const uint8_t* stored = nullptr;
+  uint64_t storedSize = 0;
+  uint64_t size = 0;
+  uint64_t lzSize = NotCoded;
+  uint64_t huffmanSize = NotCoded;
+};
+
+// The Huffman stage over the target (the LZ stream or the file): where it
+// makes the stored bytes shorter, *coded takes its output (over the first
+// and last K KiB only when the archive says so, the middle then stored as
+// it is) and *huffmanSize its length. Else nothing changes.
+void CodeHuffman(const uint8_t* target, uint64_t t, uint8_t k, std::unique_ptr<uint8_t[]>* coded,
+                 uint64_t* codedSize, uint64_t* huffmanSize) {
+  if (HuffmanIsPartial(t, k)) {
+    uint64_t piece = (uint64_t)k * 1024;
+    if (piece == 0) return;
+    std::vector<uint8_t> ends(target, target + piece);
+    ends.insert(ends.end(), target + t - piece, target + t);
+    // Worth it only when the stream is shorter than the ends it codes.
+    std::vector<uint8_t> stream(ends.size());
+    int64_t h = HuffmanEncode(ends.data(), ends.size(), stream.data(), ends.size() - 1);
+    if (h <= 0) return;
+    uint64_t middle = t - 2 * piece;
+    *coded = Uncleared((uint64_t)h + middle);
+    memcpy(coded->get(), stream.data(), (size_t)h);
+    memcpy(coded->get() + h, target + piece, middle);
+    *codedSize = (uint64_t)h + middle;
+    *huffmanSize = (uint64_t)h;
+    return;
+  }
+  std::unique_ptr<uint8_t[]> stream = Uncleared(t);
+  int64_t h = HuffmanEncode(target, t, stream.get(), t - 1);
+  if (h <= 0) return;
+  *coded = std::move(stream);
+  *codedSize = (uint64_t)h;
+  *huffmanSize = (uint64_t)h;
+}
+
+// Codes one file's bytes: LZ where it is shorter, then Huffman over the
+// result where that is shorter still; then enciphers what is stored. The
+// file's bytes are let go as soon as the LZ stream replaces them.
+void CodeFile(std::vector<uint8_t>* bytes, int storePlain, uint8_t k, const uint8_t* key, Coded* out) {
+  out->size = bytes->size();
+  out->plain = std::move(*bytes);
+  out->stored = out->plain.data();
+  out->storedSize = out->size;
+  if (out->size != 0 && !storePlain) {
+    uint64_t size = out->size;
+    // LzEncode takes no input whose stream its header could not hold.
+    if (LzEncodeBound(size) <= UINT32_MAX) {
+      std::unique_ptr<uint8_t[]> lz = Uncleared(LzEncodeBound(size));
+      int64_t lzBytes = LzEncode(out->plain.data(), size, lz.get(), LzEncodeBound(size));
+      if (lzBytes > 0 && (uint64_t)lzBytes < size) {
+        out->stream = std::move(lz);
+        out->stored = out->stream.get();
+        out->storedSize = (uint64_t)lzBytes;
+        out->lzSize = (uint64_t)lzBytes;
+        std::vector<uint8_t>().swap(out->plain);
+      }
+    }
+    std::unique_ptr<uint8_t[]> huffman;
+    CodeHuffman(out->stored, out->storedSize, k, &huffman, &out->storedSize, &out->huffmanSize);
+    if (huffman) {
+      out->stream = std::move(huffman);
+      out->stored = out->stream.get();
+      std::vector<uint8_t>().swap(out->plain);
     }
   }
+  if (key != nullptr && out->storedSize != 0) {
+    XorWithKey((uint8_t*)out->stored, (int64_t)out->storedSize, (int64_t)out->size, key);
+  }
+}
 
+// Step two: codes every file, one after another, and writes its stored
+// data after the header in file-table order. *dataSize is the bytes
+// written.
+int CodeEntries(Tree* tree, const WriterEntry* entries, const WriterOptions* options, const Sink* sink,
+                uint64_t* dataSize) {
+  *dataSize = 0;
+  int enciphered = (options->flags & ArchiveFlagNoKey) == 0;
+  for (int index : tree->files) {
+    Node& node = tree->nodes[index];
+    const WriterEntry& e = entries[node.entry];
+    std::vector<uint8_t> bytes;
+    if (e.size != 0) bytes.assign(e.data, e.data + e.size);
+    Coded coded;
+    CodeFile(&bytes, e.storePlain, options->huffmanKiB, enciphered ? node.key : nullptr, &coded);
+    node.size = coded.size;
+    node.lzSize = coded.lzSize;
+    node.huffmanSize = coded.huffmanSize;
+    node.dataOffset = *dataSize;
+    if (coded.storedSize != 0 &&
+        sink->write(sink->context, ArchiveHeaderSize + *dataSize, coded.stored, coded.storedSize) != 0)
+      return WriterWriteFailed;
+    *dataSize += coded.storedSize;
+  }
+  return WriterOk;
+}
+
+// Step three: the files' entries as coding left them, then the table block
+// coded (LZ, then Huffman over it) unless it is stored raw, enciphered with
+// the archive key and written after the data, at tableOffset.
+int WriteTables(Tree* tree, const WriterEntry* entries, const WriterOptions* options, const Sink* sink,
+                uint64_t tableOffset) {
+  for (int index : tree->files) PutFileEntry(tree, entries, tree->nodes[index]);
+  const std::vector<uint8_t>& block = tree->block;
   std::vector<uint8_t> table;
   if (options->flags & ArchiveFlagRawTable) {
     table = block;
   } else {
-    std::vector<uint8_t> lz(LzEncodeBound(tableSize));
-    int64_t lzBytes = LzEncode(block.data(), tableSize, lz.data(), lz.size());
+    std::vector<uint8_t> lz(LzEncodeBound(block.size()));
+    int64_t lzBytes = LzEncode(block.data(), block.size(), lz.data(), lz.size());
     if (lzBytes < 0) return WriterNoMemory;
     // Huffman coding can grow incompressible bytes a little; this is room
     // enough for any byte counts.
@@ -312,30 +399,73 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
     if (h < 0) return WriterTableCodingFailed;
     table.resize((size_t)h);
   }
-  uint8_t archiveKey[ArchiveKeySize];
-  DeriveArchiveKey(keyString, keyLength, archiveKey);
-  if (enciphered) XorWithKey(table.data(), (int64_t)table.size(), 0, archiveKey);
+  if ((options->flags & ArchiveFlagNoKey) == 0) {
+    uint64_t keyLength;
+    const char* keyString = KeyString(options, &keyLength);
+    uint8_t archiveKey[ArchiveKeySize];
+    DeriveArchiveKey(keyString, keyLength, archiveKey);
+    XorWithKey(table.data(), (int64_t)table.size(), 0, archiveKey);
+  }
+  if (!table.empty() && sink->write(sink->context, tableOffset, table.data(), table.size()) != 0)
+    return WriterWriteFailed;
+  return WriterOk;
+}
 
+// Step four: the header, at offset 0.
+int WriteHeader(const Tree& tree, const WriterOptions* options, uint32_t codePage, uint64_t dataSize,
+                const Sink* sink) {
   ArchiveHeader header = {};
   header.magic = ArchiveMagic;
   header.version = ArchiveVersion;
-  header.tableSize = (uint32_t)tableSize;
+  header.tableSize = (uint32_t)tree.block.size();
   header.dataBase = ArchiveHeaderSize;
   header.tableOffset = ArchiveHeaderSize + dataSize;
-  header.fileTableOffset = fileTable;
-  header.dirTableOffset = dirTable;
+  header.fileTableOffset = tree.fileTable;
+  header.dirTableOffset = tree.dirTable;
   header.codePage = codePage;
   header.flags = options->flags & (ArchiveFlagNoKey | ArchiveFlagRawTable);
   header.huffmanKiB = options->huffmanKiB;
-  out->assign(ArchiveHeaderSize, 0);
-  WriteArchiveHeader(&header, out->data());
-  out->reserve(ArchiveHeaderSize + dataSize + table.size());
-  for (int index : order) {
-    const Node& node = b.nodes[index];
-    out->insert(out->end(), node.stored.begin(), node.stored.end());
+  uint8_t bytes[ArchiveHeaderSize];
+  WriteArchiveHeader(&header, bytes);
+  return sink->write(sink->context, 0, bytes, ArchiveHeaderSize) == 0 ? WriterOk : WriterWriteFailed;
+}
+
+int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* options, const Sink* sink,
+          WriterFault* fault) {
+  static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB, 0};
+  if (options == nullptr) options = &defaults;
+  uint32_t codePage = options->codePage != 0 ? options->codePage : DefaultNameCodePage;
+  if (ArchiveCodePage(codePage) != codePage) return WriterBadOption;
+  Tree tree;
+  int result = GatherTree(entries, count, codePage, &tree, fault);
+  if (result == WriterOk) result = LayOutTables(&tree, entries, options, codePage);
+  uint64_t dataSize = 0;
+  if (result == WriterOk) result = CodeEntries(&tree, entries, options, sink, &dataSize);
+  if (result == WriterOk) result = WriteTables(&tree, entries, options, sink, ArchiveHeaderSize + dataSize);
+  if (result == WriterOk) result = WriteHeader(tree, options, codePage, dataSize, sink);
+  return result;
+}
+
+// Build, with the fault cleared first and memory that runs short answered
+// as WriterNoMemory.
+int BuildArchive(const WriterEntry* entries, uint64_t count, const WriterOptions* options, const Sink* sink,
+                 WriterFault* fault) {
+  WriterFault ignored;
+  if (fault == nullptr) fault = &ignored;
+  *fault = {-1, -1};
+  try {
+    return Build(entries, count, options, sink, fault);
+  } catch (const std::bad_alloc&) {
+    return WriterNoMemory;
   }
-  out->insert(out->end(), table.begin(), table.end());
-  return WriterOk;
+}
+
+// The sink of an archive built in memory.
+int WriteToMemory(void* context, uint64_t offset, const uint8_t* bytes, uint64_t size) {
+  std::vector<uint8_t>* image = (std::vector<uint8_t>*)context;
+  if (image->size() < offset + size) image->resize(offset + size);
+  memcpy(image->data() + offset, bytes, size);
+  return 0;
 }
 
 }  // namespace
@@ -369,30 +499,11 @@ const char* WriterResultText(int result) {
   }
 }
 
-namespace {
-
-// Build, with the fault cleared first and memory that runs short answered
-// as WriterNoMemory.
-int BuildArchive(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
-                 std::vector<uint8_t>* out, WriterFault* fault) {
-  WriterFault ignored;
-  if (fault == nullptr) fault = &ignored;
-  *fault = {-1, -1};
-  try {
-    return Build(entries, count, options, out, fault);
-  } catch (const std::bad_alloc&) {
-    out->clear();
-    out->shrink_to_fit();
-    return WriterNoMemory;
-  }
-}
-
-}  // namespace
-
 int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
                        uint8_t** image, uint64_t* imageSize, WriterFault* fault) {
   std::vector<uint8_t> bytes;
-  int result = BuildArchive(entries, count, options, &bytes, fault);
+  Sink sink = {WriteToMemory, &bytes};
+  int result = BuildArchive(entries, count, options, &sink, fault);
   if (result != WriterOk) return result;
   uint8_t* copy = (uint8_t*)MemAlloc(bytes.size());
   if (copy == nullptr) return WriterNoMemory;
@@ -405,7 +516,8 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
                      const char* path, WriterFault* fault) {
   std::vector<uint8_t> bytes;
-  int result = BuildArchive(entries, count, options, &bytes, fault);
+  Sink sink = {WriteToMemory, &bytes};
+  int result = BuildArchive(entries, count, options, &sink, fault);
   if (result != WriterOk) return result;
   // Written anew beside the old archive and renamed over it, with the mode
   // of a new file. The path's bytes in the platform's form, which gives them

@@ -89,6 +89,61 @@ std::vector<WriterEntry> Entries(const std::vector<Content>& contents) {
   return entries;
 }
 
+// A tree of many files in nested folders, of every kind the writer codes
+// differently (text that LZ shrinks, bytes of a few values that Huffman
+// shrinks, random bytes that nothing shrinks, files marked plain, empty
+// files), on top of Contents().
+struct Tree {
+  std::vector<std::u16string> paths;
+  std::vector<Content> contents;
+};
+
+Tree ManyFiles() {
+  Tree tree;
+  std::mt19937 rng(77);
+  const int count = 240;
+  tree.paths.reserve(count);
+  tree.contents = Contents();
+  for (int i = 0; i < count; i++) {
+    std::string path = "tree/d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" +
+                       std::to_string(i) + (i % 11 == 0 ? ".png" : ".dat");
+    tree.paths.emplace_back(path.begin(), path.end());
+    size_t size = rng() % 4 == 0 ? rng() % 200000 : rng() % 6000;
+    Bytes data = i % 3 == 0 ? Random(size, i, 1 + i % 255) : Text(size, i);
+    tree.contents.push_back({tree.paths.back().c_str(), data, 0, i % 11 == 0});
+  }
+  tree.contents.push_back({u"tree/large.bin", Text((1 << 20) + 12345, 99), 0, 0});
+  return tree;
+}
+
+// The archive is the bytes the writer has always made of this tree.
+TEST(Writer, ArchiveBytesAreThoseItHasAlwaysMade) {
+  CharInitCodes();
+  Tree tree = ManyFiles();
+  std::vector<WriterEntry> entries = Entries(tree.contents);
+  struct Case {
+    const char* key;
+    uint32_t flags;
+    uint8_t kib;
+    uint64_t size;
+    uint32_t crc;  // of the whole archive
+  } cases[] = {
+      {nullptr, 0, HuffmanWholeKiB, 3517222, 0x703119c2},
+      {"abc", 0, 1, 4113625, 0x4d27665b},
+      {"key", ArchiveFlagRawTable, 0, 4165785, 0x69173248},
+      {"key", ArchiveFlagNoKey | ArchiveFlagRawTable, HuffmanWholeKiB, 3537843, 0x50af01a6},
+  };
+  for (const Case& c : cases) {
+    WriterOptions wo = {c.key, c.flags, c.kib, 0};
+    uint8_t* image = nullptr;
+    uint64_t size = 0;
+    ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), &wo, &image, &size, nullptr), WriterOk);
+    EXPECT_EQ(size, c.size) << c.flags;
+    EXPECT_EQ(Crc32(image, size), c.crc) << c.flags;
+    MemFree(image);
+  }
+}
+
 TEST(Writer, ArchivesReadBackUnderEveryOption) {
   CharInitCodes();
   struct Option {
