@@ -8,14 +8,19 @@
 // block, so the two always agree.
 #include "archive/writer.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "archive/cipher.h"
@@ -28,6 +33,14 @@ namespace {
 
 constexpr uint32_t DefaultNameCodePage = 932;
 constexpr uint64_t MostNameBytes = 1023;
+// What the files being coded, or coded and waiting for their turn, may take
+// in all by the writer's estimate (CodingMemory). A file larger than that is
+// coded alone.
+constexpr uint64_t CodingBudget = 256ull << 20;
+// How many files may be coded ahead of the one to be written next, for each
+// thread: enough to keep every thread busy behind a file that takes long.
+constexpr uint64_t FilesAheadPerWorker = 16;
+
 struct Node {
   std::string name;   // as written, in the names' code page
   std::string upper;  // 'a'..'z' upper-cased, other characters unchanged
@@ -277,6 +290,7 @@ std::unique_ptr<uint8_t[]> Uncleared(uint64_t size) {
 // What coding made of one file: its stored bytes (the file's own, or a coded
 // stream) and the sizes for its entry.
 struct Coded {
+  int result = WriterOk;
   std::vector<uint8_t> plain;         // the file's bytes, when stored as they are
   std::unique_ptr<uint8_t[]> stream;  // else the stored bytes
   const uint8_t* stored = nullptr;
@@ -331,6 +345,12 @@ void CodeFile(std::vector<uint8_t>* bytes, int storePlain, uint8_t k, const uint
     if (LzEncodeBound(size) <= UINT32_MAX) {
       std::unique_ptr<uint8_t[]> lz = Uncleared(LzEncodeBound(size));
       int64_t lzBytes = LzEncode(out->plain.data(), size, lz.get(), LzEncodeBound(size));
+      // Only its search tables can fail it then: a file left uncoded for want
+      // of memory would make other bytes than a run with enough.
+      if (lzBytes < 0) {
+        out->result = WriterNoMemory;
+        return;
+      }
       if (lzBytes > 0 && (uint64_t)lzBytes < size) {
         out->stream = std::move(lz);
         out->stored = out->stream.get();
@@ -352,35 +372,179 @@ void CodeFile(std::vector<uint8_t>* bytes, int storePlain, uint8_t k, const uint
   }
 }
 
-// Step two: codes every file, one after another, and writes its stored
-// data after the header in file-table order. *dataSize is the bytes
-// written.
+// What a file is expected to take in memory while it is coded: its bytes,
+// the LZ stream and Huffman stream made of them, and the LZ search's tables
+// (four bytes for each position of its window of up to 16 MiB, and a hash
+// table of up to 4 MiB).
+uint64_t CodingMemory(uint64_t size, int storePlain) {
+  if (storePlain || size == 0) return size;
+  uint64_t window = std::min<uint64_t>(size, LzMaxDistance);
+  return 3 * size + 4 * window + std::min<uint64_t>(4 * size, 4ull << 20);
+}
+
+// The coding of the files, in order, on the writer's threads. A file may
+// start once fewer than ahead files are started and not yet written, and
+// what those take stays within the budget (a file that would pass it alone
+// starts once no other is in flight), so the next file to be written can
+// always start and no thread waits on another for ever.
+struct Coder {
+  const Tree* tree;
+  const WriterEntry* entries;
+  const WriterOptions* options;
+  uint64_t ahead;
+  std::vector<Coded> slots;  // file j codes into slots[j % ahead]
+  std::vector<uint64_t> costs;
+  std::vector<int> done;
+  std::mutex lock;
+  std::condition_variable canStart;  // a file was written, or the coding stops
+  std::condition_variable finished;  // a file was coded
+  uint64_t nextToStart = 0;
+  uint64_t nextToWrite = 0;
+  uint64_t inFlight = 0;  // the estimates of the files started and not written
+  int stop = 0;
+
+  uint64_t Files() const { return tree->files.size(); }
+
+  const WriterEntry& EntryOf(uint64_t file) const { return entries[tree->nodes[tree->files[file]].entry]; }
+
+  // Under the lock: whether the next file may start now.
+  int MayStart() const {
+    if (nextToStart >= Files() || nextToStart - nextToWrite >= ahead) return 0;
+    const WriterEntry& e = EntryOf(nextToStart);
+    uint64_t cost = CodingMemory(e.size, e.storePlain);
+    return inFlight == 0 || (cost <= CodingBudget && inFlight <= CodingBudget - cost);
+  }
+
+  // Codes the file into its slot. Memory that runs short while a file is
+  // coded is that file's result, so no exception leaves the thread.
+  void Code(uint64_t file) {
+    const Node& node = tree->nodes[tree->files[file]];
+    const WriterEntry& e = entries[node.entry];
+    Coded& out = slots[file % ahead];
+    out = Coded();
+    try {
+      std::vector<uint8_t> bytes;
+      if (e.size != 0) bytes.assign(e.data, e.data + e.size);
+      int enciphered = (options->flags & ArchiveFlagNoKey) == 0;
+      CodeFile(&bytes, e.storePlain, options->huffmanKiB, enciphered ? node.key : nullptr, &out);
+    } catch (const std::bad_alloc&) {
+      out = Coded();
+      out.result = WriterNoMemory;
+    }
+  }
+
+  // Takes the next file that may start and codes it; 0, or -1 when none is
+  // left to start or the coding stops.
+  int CodeNext(std::unique_lock<std::mutex>* held) {
+    canStart.wait(*held, [&] { return stop || nextToStart >= Files() || MayStart(); });
+    if (stop || nextToStart >= Files()) return -1;
+    uint64_t file = nextToStart++;
+    const WriterEntry& e = EntryOf(file);
+    costs[file % ahead] = CodingMemory(e.size, e.storePlain);
+    inFlight += costs[file % ahead];
+    held->unlock();
+    Code(file);
+    held->lock();
+    // Coded, it holds only its stored bytes until it is written.
+    const Coded& out = slots[file % ahead];
+    uint64_t holds = out.plain.capacity() + (out.stream ? out.storedSize : 0);
+    if (holds < costs[file % ahead]) {
+      inFlight -= costs[file % ahead] - holds;
+      costs[file % ahead] = holds;
+    }
+    done[file % ahead] = 1;
+    finished.notify_all();
+    canStart.notify_all();
+    return 0;
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> held(lock);
+    while (CodeNext(&held) == 0) {
+    }
+  }
+};
+
+// The number of threads that code: as the options say, else one a
+// processor, and never more than there are files.
+uint64_t Workers(const WriterOptions* options, uint64_t files) {
+  uint64_t workers = options->workers != 0 ? options->workers : std::thread::hardware_concurrency();
+  return std::max<uint64_t>(1, std::min<uint64_t>(workers, files));
+}
+
+// Step two: codes every file and writes its stored data after the header,
+// in file-table order, each as soon as it and those before it are coded.
+// *dataSize is the bytes written. With one thread (or none that could be
+// started) the files are coded here, one after another.
 int CodeEntries(Tree* tree, const WriterEntry* entries, const WriterOptions* options, const Sink* sink,
                 uint64_t* dataSize) {
   *dataSize = 0;
-  int enciphered = (options->flags & ArchiveFlagNoKey) == 0;
-  for (int index : tree->files) {
-    Node& node = tree->nodes[index];
-    const WriterEntry& e = entries[node.entry];
-    std::vector<uint8_t> bytes;
-    if (e.size != 0) bytes.assign(e.data, e.data + e.size);
-    Coded coded;
-    CodeFile(&bytes, e.storePlain, options->huffmanKiB, enciphered ? node.key : nullptr, &coded);
-    node.size = coded.size;
-    node.lzSize = coded.lzSize;
-    node.huffmanSize = coded.huffmanSize;
-    node.dataOffset = *dataSize;
-    if (coded.storedSize != 0 &&
-        sink->write(sink->context, ArchiveHeaderSize + *dataSize, coded.stored, coded.storedSize) != 0)
-      return WriterWriteFailed;
-    *dataSize += coded.storedSize;
+  if (tree->files.empty()) return WriterOk;
+  uint64_t workers = Workers(options, tree->files.size());
+  Coder coder;
+  coder.tree = tree;
+  coder.entries = entries;
+  coder.options = options;
+  coder.ahead = std::min<uint64_t>(workers * FilesAheadPerWorker, tree->files.size());
+  coder.slots.resize(coder.ahead);
+  coder.costs.assign(coder.ahead, 0);
+  coder.done.assign(coder.ahead, 0);
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  if (workers > 1) {
+    try {
+      for (uint64_t w = 0; w < workers; w++) threads.emplace_back([&coder] { coder.Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: those started do the work.
+    }
   }
-  return WriterOk;
+  int result = WriterOk, error = 0;
+  std::unique_lock<std::mutex> held(coder.lock);
+  for (uint64_t file = 0; file < tree->files.size(); file++) {
+    uint64_t slot = file % coder.ahead;
+    if (threads.empty()) coder.CodeNext(&held);
+    coder.finished.wait(held, [&] { return coder.done[slot] != 0; });
+    held.unlock();
+    Coded& coded = coder.slots[slot];
+    Node& node = tree->nodes[tree->files[file]];
+    if (coded.result != WriterOk) {
+      result = coded.result;
+    } else {
+      node.size = coded.size;
+      node.lzSize = coded.lzSize;
+      node.huffmanSize = coded.huffmanSize;
+      node.dataOffset = *dataSize;
+      // No exception may pass the running threads: memory that a sink in
+      // memory runs short of is a result too.
+      try {
+        if (coded.storedSize != 0 &&
+            sink->write(sink->context, ArchiveHeaderSize + *dataSize, coded.stored, coded.storedSize) != 0) {
+          result = WriterWriteFailed;
+          error = errno;
+        }
+      } catch (const std::bad_alloc&) {
+        result = WriterNoMemory;
+      }
+      *dataSize += coded.storedSize;
+    }
+    coded = Coded();
+    held.lock();
+    coder.done[slot] = 0;
+    coder.inFlight -= coder.costs[slot];
+    coder.nextToWrite++;
+    if (result != WriterOk) coder.stop = 1;
+    coder.canStart.notify_all();
+    if (result != WriterOk) break;
+  }
+  held.unlock();
+  for (std::thread& t : threads) t.join();
+  errno = error;
+  return result;
 }
 
 // Step three: the files' entries as coding left them, then the table block
 // coded (LZ, then Huffman over it) unless it is stored raw, enciphered with
-// the archive key and written after the data, at tableOffset.
+// the archive key and written after the data, at *tableOffset.
 int WriteTables(Tree* tree, const WriterEntry* entries, const WriterOptions* options, const Sink* sink,
                 uint64_t tableOffset) {
   for (int index : tree->files) PutFileEntry(tree, entries, tree->nodes[index]);
@@ -432,7 +596,7 @@ int WriteHeader(const Tree& tree, const WriterOptions* options, uint32_t codePag
 
 int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* options, const Sink* sink,
           WriterFault* fault) {
-  static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB, 0};
+  static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB, 0, 0};
   if (options == nullptr) options = &defaults;
   uint32_t codePage = options->codePage != 0 ? options->codePage : DefaultNameCodePage;
   if (ArchiveCodePage(codePage) != codePage) return WriterBadOption;
@@ -447,7 +611,7 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
 }
 
 // Build, with the fault cleared first and memory that runs short answered
-// as WriterNoMemory.
+// as WriterNoMemory. errno is kept from a failed step.
 int BuildArchive(const WriterEntry* entries, uint64_t count, const WriterOptions* options, const Sink* sink,
                  WriterFault* fault) {
   WriterFault ignored;

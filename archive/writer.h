@@ -8,6 +8,12 @@
 // LZ-coded, and Huffman-coded over that, only where it gets smaller; empty
 // files and entries marked plain are stored as they are. The packer
 // (tools/archive) and tests that need archives use it.
+//
+// The files are coded on several threads at once and written one after
+// another in the order of the file table, each as soon as it and every file
+// before it are coded, so the archive's bytes are the same whatever the
+// number of threads. Only the files being coded, or coded and waiting for
+// their turn, are held coded in memory.
 #pragma once
 
 #include <stdint.h>
@@ -36,6 +42,7 @@ struct WriterOptions {
   // The code page of every name: 0 for 932, else one of AcceptedCodePages
   // (archive/layout.h).
   uint32_t codePage;
+  uint32_t workers;  // threads that code the files; 0 for one a processor
 };
 
 enum WriterResult {

@@ -118,7 +118,7 @@ int Prepare() {
     entry.storePlain = name.ends_with(".png") || name.ends_with(".mp3");
     entries.push_back(entry);
   }
-  WriterOptions options = {nullptr, 0, 255, 0};
+  WriterOptions options = {nullptr, 0, 255, 0, 0};
   std::string archive = archiveFolder + "/data.bin";
   if (WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), nullptr) != WriterOk)
     return -1;

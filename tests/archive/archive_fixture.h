@@ -75,7 +75,7 @@ inline Bytes Build(const std::vector<File>& files, const char* key = nullptr, ui
     e.storePlain = f.plain;
     entries.push_back(e);
   }
-  WriterOptions options = {key, flags, huffmanKiB, codePage};
+  WriterOptions options = {key, flags, huffmanKiB, codePage, 0};
   uint8_t* image = nullptr;
   uint64_t size = 0;
   WriterFault fault;

@@ -116,8 +116,10 @@ Tree ManyFiles() {
   return tree;
 }
 
-// The archive is the bytes the writer has always made of this tree.
-TEST(Writer, ArchiveBytesAreThoseItHasAlwaysMade) {
+// The files are coded on several threads and written in a fixed order: the
+// archive is the same bytes whatever the number of threads, and the bytes
+// the writer has always made of this tree (coded one file after another).
+TEST(Writer, ArchiveBytesAreTheSameOnAnyNumberOfWorkers) {
   CharInitCodes();
   Tree tree = ManyFiles();
   std::vector<WriterEntry> entries = Entries(tree.contents);
@@ -134,13 +136,15 @@ TEST(Writer, ArchiveBytesAreThoseItHasAlwaysMade) {
       {"key", ArchiveFlagNoKey | ArchiveFlagRawTable, HuffmanWholeKiB, 3537843, 0x50af01a6},
   };
   for (const Case& c : cases) {
-    WriterOptions wo = {c.key, c.flags, c.kib, 0};
-    uint8_t* image = nullptr;
-    uint64_t size = 0;
-    ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), &wo, &image, &size, nullptr), WriterOk);
-    EXPECT_EQ(size, c.size) << c.flags;
-    EXPECT_EQ(Crc32(image, size), c.crc) << c.flags;
-    MemFree(image);
+    for (uint32_t workers : {1u, 3u, 8u}) {
+      WriterOptions wo = {c.key, c.flags, c.kib, 0, workers};
+      uint8_t* image = nullptr;
+      uint64_t size = 0;
+      ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), &wo, &image, &size, nullptr), WriterOk);
+      EXPECT_EQ(size, c.size) << c.flags << " " << workers << " workers";
+      EXPECT_EQ(Crc32(image, size), c.crc) << c.flags << " " << workers << " workers";
+      MemFree(image);
+    }
   }
 }
 
@@ -163,7 +167,7 @@ TEST(Writer, ArchivesReadBackUnderEveryOption) {
   std::vector<Content> contents = Contents();
   std::vector<WriterEntry> entries = Entries(contents);
   for (const Option& o : options) {
-    WriterOptions wo = {o.key, o.flags, o.kib, 0};
+    WriterOptions wo = {o.key, o.flags, o.kib, 0, 0};
     uint8_t* image = nullptr;
     uint64_t size = 0;
     WriterFault fault = {5, 5};
@@ -195,7 +199,7 @@ TEST(Writer, CodesOnlyWhereItHelpsAndStoresEmptyAndPlainFilesAsTheyAre) {
   CharInitCodes();
   std::vector<Content> contents = Contents();
   std::vector<WriterEntry> entries = Entries(contents);
-  WriterOptions wo = {"key", ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB, 0};
+  WriterOptions wo = {"key", ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB, 0, 0};
   uint8_t* image;
   uint64_t size;
   ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), &wo, &image, &size, nullptr), WriterOk);
@@ -244,7 +248,7 @@ TEST(Writer, NameRecordsUpperCaseOnlyAsciiLetters) {
   };
   for (const Case& c : cases) {
     WriterEntry e = {c.name, data.data(), 3, 0, 0, 0, 0, 0};
-    WriterOptions wo = {nullptr, ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB, c.codePage};
+    WriterOptions wo = {nullptr, ArchiveFlagRawTable | ArchiveFlagNoKey, HuffmanWholeKiB, c.codePage, 0};
     uint8_t* image;
     uint64_t size;
     ASSERT_EQ(WriteArchiveMemory(&e, 1, &wo, &image, &size, nullptr), WriterOk) << c.codePage;
@@ -261,7 +265,7 @@ TEST(Writer, NameRecordsUpperCaseOnlyAsciiLetters) {
   // Code pages the reader would read as 932 are refused.
   for (uint32_t codePage : {32765u, 437u}) {
     WriterEntry e = {u"a", data.data(), 3, 0, 0, 0, 0, 0};
-    WriterOptions wo = {nullptr, 0, HuffmanWholeKiB, codePage};
+    WriterOptions wo = {nullptr, 0, HuffmanWholeKiB, codePage, 0};
     uint8_t* image = nullptr;
     uint64_t size;
     EXPECT_EQ(WriteArchiveMemory(&e, 1, &wo, &image, &size, nullptr), WriterBadOption) << codePage;

@@ -210,7 +210,7 @@ int Pack(int argc, char** argv) {
     item.entry.size = item.data.size();
     entries.push_back(item.entry);
   }
-  WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB, 0};
+  WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB, 0, 0};
   WriterFault fault;
   int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &fault);
   if (result == WriterWriteFailed) {
