@@ -291,6 +291,7 @@ std::unique_ptr<uint8_t[]> Uncleared(uint64_t size) {
 // stream) and the sizes for its entry.
 struct Coded {
   int result = WriterOk;
+  int error = 0;                      // errno of a failed read
   std::vector<uint8_t> plain;         // the file's bytes, when stored as they are
   std::unique_ptr<uint8_t[]> stream;  // else the stored bytes
   const uint8_t* stored = nullptr;
@@ -391,6 +392,7 @@ struct Coder {
   const Tree* tree;
   const WriterEntry* entries;
   const WriterOptions* options;
+  const WriterSource* source;
   uint64_t ahead;
   std::vector<Coded> slots;  // file j codes into slots[j % ahead]
   std::vector<uint64_t> costs;
@@ -415,8 +417,9 @@ struct Coder {
     return inFlight == 0 || (cost <= CodingBudget && inFlight <= CodingBudget - cost);
   }
 
-  // Codes the file into its slot. Memory that runs short while a file is
-  // coded is that file's result, so no exception leaves the thread.
+  // Loads and codes the file into its slot. Memory that runs short while a
+  // file is read or coded is that file's result, so no exception leaves the
+  // thread.
   void Code(uint64_t file) {
     const Node& node = tree->nodes[tree->files[file]];
     const WriterEntry& e = entries[node.entry];
@@ -424,7 +427,16 @@ struct Coder {
     out = Coded();
     try {
       std::vector<uint8_t> bytes;
-      if (e.size != 0) bytes.assign(e.data, e.data + e.size);
+      if (source != nullptr) {
+        errno = 0;
+        if (source->load(source->context, (uint64_t)node.entry, &bytes) != 0) {
+          out.result = WriterReadFailed;
+          out.error = errno;
+          return;
+        }
+      } else if (e.size != 0) {
+        bytes.assign(e.data, e.data + e.size);
+      }
       int enciphered = (options->flags & ArchiveFlagNoKey) == 0;
       CodeFile(&bytes, e.storePlain, options->huffmanKiB, enciphered ? node.key : nullptr, &out);
     } catch (const std::bad_alloc&) {
@@ -476,8 +488,8 @@ uint64_t Workers(const WriterOptions* options, uint64_t files) {
 // in file-table order, each as soon as it and those before it are coded.
 // *dataSize is the bytes written. With one thread (or none that could be
 // started) the files are coded here, one after another.
-int CodeEntries(Tree* tree, const WriterEntry* entries, const WriterOptions* options, const Sink* sink,
-                uint64_t* dataSize) {
+int CodeEntries(Tree* tree, const WriterEntry* entries, const WriterOptions* options,
+                const WriterSource* source, const Sink* sink, uint64_t* dataSize, WriterFault* fault) {
   *dataSize = 0;
   if (tree->files.empty()) return WriterOk;
   uint64_t workers = Workers(options, tree->files.size());
@@ -485,6 +497,7 @@ int CodeEntries(Tree* tree, const WriterEntry* entries, const WriterOptions* opt
   coder.tree = tree;
   coder.entries = entries;
   coder.options = options;
+  coder.source = source;
   coder.ahead = std::min<uint64_t>(workers * FilesAheadPerWorker, tree->files.size());
   coder.slots.resize(coder.ahead);
   coder.costs.assign(coder.ahead, 0);
@@ -509,6 +522,8 @@ int CodeEntries(Tree* tree, const WriterEntry* entries, const WriterOptions* opt
     Node& node = tree->nodes[tree->files[file]];
     if (coded.result != WriterOk) {
       result = coded.result;
+      error = coded.error;
+      if (result == WriterReadFailed) fault->entry = node.entry;
     } else {
       node.size = coded.size;
       node.lzSize = coded.lzSize;
@@ -594,8 +609,8 @@ int WriteHeader(const Tree& tree, const WriterOptions* options, uint32_t codePag
   return sink->write(sink->context, 0, bytes, ArchiveHeaderSize) == 0 ? WriterOk : WriterWriteFailed;
 }
 
-int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* options, const Sink* sink,
-          WriterFault* fault) {
+int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
+          const WriterSource* source, const Sink* sink, WriterFault* fault) {
   static const WriterOptions defaults = {nullptr, 0, HuffmanWholeKiB, 0, 0};
   if (options == nullptr) options = &defaults;
   uint32_t codePage = options->codePage != 0 ? options->codePage : DefaultNameCodePage;
@@ -604,7 +619,7 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
   int result = GatherTree(entries, count, codePage, &tree, fault);
   if (result == WriterOk) result = LayOutTables(&tree, entries, options, codePage);
   uint64_t dataSize = 0;
-  if (result == WriterOk) result = CodeEntries(&tree, entries, options, sink, &dataSize);
+  if (result == WriterOk) result = CodeEntries(&tree, entries, options, source, sink, &dataSize, fault);
   if (result == WriterOk) result = WriteTables(&tree, entries, options, sink, ArchiveHeaderSize + dataSize);
   if (result == WriterOk) result = WriteHeader(tree, options, codePage, dataSize, sink);
   return result;
@@ -612,13 +627,13 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
 
 // Build, with the fault cleared first and memory that runs short answered
 // as WriterNoMemory. errno is kept from a failed step.
-int BuildArchive(const WriterEntry* entries, uint64_t count, const WriterOptions* options, const Sink* sink,
-                 WriterFault* fault) {
+int BuildArchive(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
+                 const WriterSource* source, const Sink* sink, WriterFault* fault) {
   WriterFault ignored;
   if (fault == nullptr) fault = &ignored;
   *fault = {-1, -1};
   try {
-    return Build(entries, count, options, sink, fault);
+    return Build(entries, count, options, source, sink, fault);
   } catch (const std::bad_alloc&) {
     return WriterNoMemory;
   }
@@ -658,6 +673,8 @@ const char* WriterResultText(int result) {
       return "the tables' Huffman stream outgrew the room given to it (a fault in the writer)";
     case WriterNotRegular:
       return "not a regular file (a folder, FIFO, device or socket is never replaced)";
+    case WriterReadFailed:
+      return "the file could not be read";
     default:
       return "unknown failure";
   }
@@ -667,7 +684,7 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
                        uint8_t** image, uint64_t* imageSize, WriterFault* fault) {
   std::vector<uint8_t> bytes;
   Sink sink = {WriteToMemory, &bytes};
-  int result = BuildArchive(entries, count, options, &sink, fault);
+  int result = BuildArchive(entries, count, options, nullptr, &sink, fault);
   if (result != WriterOk) return result;
   uint8_t* copy = (uint8_t*)MemAlloc(bytes.size());
   if (copy == nullptr) return WriterNoMemory;
@@ -678,10 +695,10 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
 }
 
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
-                     const char* path, WriterFault* fault) {
+                     const WriterSource* source, const char* path, WriterFault* fault) {
   std::vector<uint8_t> bytes;
   Sink sink = {WriteToMemory, &bytes};
-  int result = BuildArchive(entries, count, options, &sink, fault);
+  int result = BuildArchive(entries, count, options, source, &sink, fault);
   if (result != WriterOk) return result;
   // Written anew beside the old archive and renamed over it, with the mode
   // of a new file. The path's bytes in the platform's form, which gives them

@@ -114,7 +114,8 @@ std::string SaveArchive(const std::vector<Source>& sources, const std::string& n
   }
   WriterOptions options = {nullptr, 0, HuffmanWholeKiB, 0, 0};
   std::string path = "/tmp/zumbelo_bench_" + std::to_string(getpid()) + "_" + name;
-  if (WriteArchiveFile(entries.data(), entries.size(), &options, path.c_str(), nullptr) != WriterOk) abort();
+  if (WriteArchiveFile(entries.data(), entries.size(), &options, nullptr, path.c_str(), nullptr) != WriterOk)
+    abort();
   return path;
 }
 

@@ -120,7 +120,8 @@ int Prepare() {
   }
   WriterOptions options = {nullptr, 0, 255, 0, 0};
   std::string archive = archiveFolder + "/data.bin";
-  if (WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), nullptr) != WriterOk)
+  if (WriteArchiveFile(entries.data(), entries.size(), &options, nullptr, archive.c_str(), nullptr) !=
+      WriterOk)
     return -1;
   return 0;
 }

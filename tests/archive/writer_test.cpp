@@ -4,11 +4,15 @@
 // refused; the file is written whole or not at all.
 #include "archive/writer.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -324,6 +328,79 @@ TEST(Writer, MemoryThatRunsShortIsAResultNotAnAbort) {
   EXPECT_EQ(image, nullptr);
 }
 
+// A source of the files' bytes that counts its calls and fails, with
+// EACCES, for the entries named.
+struct Source {
+  const std::vector<Content>* contents;
+  std::vector<uint64_t> failing;
+  std::vector<std::atomic<int>> loads;
+};
+
+int LoadContent(void* context, uint64_t entry, std::vector<uint8_t>* bytes) {
+  Source* source = (Source*)context;
+  source->loads[entry]++;
+  if (std::find(source->failing.begin(), source->failing.end(), entry) != source->failing.end()) {
+    errno = EACCES;
+    return -1;
+  }
+  *bytes = (*source->contents)[entry].data;
+  return 0;
+}
+
+// With a source, each file's bytes are asked for once, when it is coded, and
+// make the archive the same bytes make from memory; the size an entry
+// expects only plans the work. A file the source cannot give fails the
+// write with the source's reason and leaves the old archive as it was; of
+// several, the one reported is the first in the archive's order.
+TEST(Writer, TakesTheFilesBytesFromASourceWhenItCodesThem) {
+  CharInitCodes();
+  TempFolder made;
+  ASSERT_EQ(MakeTempFolder(&made, "writer"), 0);
+  std::string path = made.path + "/data.bin";
+  Tree tree = ManyFiles();
+  std::vector<WriterEntry> entries = Entries(tree.contents);
+  uint8_t* image;
+  uint64_t size;
+  ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), nullptr, &image, &size, nullptr), WriterOk);
+  Bytes expected(image, image + size);
+  MemFree(image);
+  std::vector<WriterEntry> bare = entries;
+  for (size_t i = 0; i < bare.size(); i++) {
+    bare[i].data = nullptr;
+    bare[i].size = i % 2 == 0 ? bare[i].size / 2 : bare[i].size * 3;
+  }
+  for (uint32_t workers : {1u, 8u}) {
+    Source source = {&tree.contents, {}, std::vector<std::atomic<int>>(bare.size())};
+    WriterSource from = {LoadContent, &source};
+    WriterOptions wo = {nullptr, 0, HuffmanWholeKiB, 0, workers};
+    ASSERT_EQ(WriteArchiveFile(bare.data(), bare.size(), &wo, &from, path.c_str(), nullptr), WriterOk);
+    std::ifstream written(path, std::ios::binary);
+    EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(written), {}) == expected) << workers << " workers";
+    for (size_t i = 0; i < bare.size(); i++) EXPECT_EQ(source.loads[i], bare[i].isDirectory ? 0 : 1) << i;
+  }
+  // big.bin and random.bin lie in the root, before se/spout.wav; BIG.BIN
+  // sorts before RANDOM.BIN.
+  ASSERT_EQ(Narrow(tree.contents[3].path), "se/spout.wav");
+  ASSERT_EQ(Narrow(tree.contents[9].path), "big.bin");
+  ASSERT_EQ(Narrow(tree.contents[10].path), "random.bin");
+  struct Failing {
+    std::vector<uint64_t> entries;
+    int64_t reported;
+  } cases[] = {{{3}, 3}, {{10, 3}, 10}, {{3, 10, 9}, 9}};
+  for (const Failing& c : cases) {
+    Source source = {&tree.contents, c.entries, std::vector<std::atomic<int>>(bare.size())};
+    WriterSource from = {LoadContent, &source};
+    WriterOptions wo = {nullptr, 0, HuffmanWholeKiB, 0, 8};
+    WriterFault fault;
+    errno = 0;
+    EXPECT_EQ(WriteArchiveFile(bare.data(), bare.size(), &wo, &from, path.c_str(), &fault), WriterReadFailed);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(fault.entry, c.reported);
+    EXPECT_EQ(std::filesystem::file_size(path), expected.size());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(made.path), {}), 1);
+  }
+}
+
 TEST(Writer, WritesTheFileWholeOrNotAtAll) {
   CharInitCodes();
   TempFolder made;  // removed at the end of the case
@@ -332,7 +409,8 @@ TEST(Writer, WritesTheFileWholeOrNotAtAll) {
   std::vector<Content> contents = Contents();
   std::vector<WriterEntry> entries = Entries(contents);
   std::string path = (folder / "data.bin").string();
-  ASSERT_EQ(WriteArchiveFile(entries.data(), entries.size(), nullptr, path.c_str(), nullptr), WriterOk);
+  ASSERT_EQ(WriteArchiveFile(entries.data(), entries.size(), nullptr, nullptr, path.c_str(), nullptr),
+            WriterOk);
   uint8_t* image;
   uint64_t size;
   ASSERT_EQ(WriteArchiveMemory(entries.data(), entries.size(), nullptr, &image, &size, nullptr), WriterOk);
@@ -340,11 +418,13 @@ TEST(Writer, WritesTheFileWholeOrNotAtAll) {
   MemFree(image);
   // A failed build leaves the old archive as it was and nothing beside it.
   entries.push_back({u"bad\U0001F600", nullptr, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(WriteArchiveFile(entries.data(), entries.size(), nullptr, path.c_str(), nullptr), WriterBadName);
+  EXPECT_EQ(WriteArchiveFile(entries.data(), entries.size(), nullptr, nullptr, path.c_str(), nullptr),
+            WriterBadName);
   EXPECT_EQ(std::filesystem::file_size(path), size);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
   std::string missing = (folder / "no" / "data.bin").string();
-  EXPECT_EQ(WriteArchiveFile(entries.data(), 1, nullptr, missing.c_str(), nullptr), WriterWriteFailed);
+  EXPECT_EQ(WriteArchiveFile(entries.data(), 1, nullptr, nullptr, missing.c_str(), nullptr),
+            WriterWriteFailed);
 }
 
 }  // namespace

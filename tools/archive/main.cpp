@@ -8,7 +8,10 @@
 // and cut to 63 bytes exactly as the game does with its setting (a key that
 // is not UTF-8 or holds a character code page 932 lacks is refused). Files
 // ending in .png or .mp3 are stored as they are (they are compressed
-// already); every other file is coded where that makes it smaller.
+// already); every other file is coded where that makes it smaller. The
+// files are coded on every processor, each read only when its turn comes,
+// and written in a fixed order: the same folder makes the same archive
+// whatever the number of processors.
 // Symbolic links inside the folder are not followed: one is refused, so no
 // link can pull in files from elsewhere or lead the walk round a loop. Any
 // error (a folder or file that cannot be read, a link, a name that is not
@@ -41,10 +44,11 @@
 
 namespace {
 
+// A file or folder found in the tree. Its bytes are read only when the
+// writer codes it, so the tree's files are never all in memory at once.
 struct Item {
   std::string diskPath;  // for messages and reading
   std::u16string inner;  // path inside the archive
-  std::vector<uint8_t> data;
   WriterEntry entry;
 };
 
@@ -162,7 +166,7 @@ struct Walker {
         items.push_back(std::move(item));
         if (Walk(path, inner + u"/", 0) != 0) return -1;
       } else if (S_ISREG(st.st_mode)) {
-        if (ReadFile(path, &item.data) != 0) return Fail("cannot read file", path);
+        item.entry.size = (uint64_t)st.st_size;
         item.entry.storePlain = EndsWithNoCase(name, ".png") || EndsWithNoCase(name, ".mp3");
         items.push_back(std::move(item));
       } else {
@@ -173,6 +177,13 @@ struct Walker {
     return 0;
   }
 };
+
+// The writer's source of the files' bytes: each read from the tree when it
+// is coded.
+int LoadItem(void* context, uint64_t entry, std::vector<uint8_t>* bytes) {
+  const Walker* walker = (const Walker*)context;
+  return ReadFile(walker->items[entry].diskPath, bytes);
+}
 
 int Usage() {
   fprintf(stderr,
@@ -206,13 +217,17 @@ int Pack(int argc, char** argv) {
   std::vector<WriterEntry> entries;
   for (Item& item : walker.items) {
     item.entry.path = item.inner.c_str();
-    item.entry.data = item.data.data();
-    item.entry.size = item.data.size();
     entries.push_back(item.entry);
   }
+  // Coded on every processor.
   WriterOptions options = {ArchiveKeyString.text, 0, HuffmanWholeKiB, 0, 0};
+  WriterSource source = {LoadItem, &walker};
   WriterFault fault;
-  int result = WriteArchiveFile(entries.data(), entries.size(), &options, archive.c_str(), &fault);
+  int result = WriteArchiveFile(entries.data(), entries.size(), &options, &source, archive.c_str(), &fault);
+  if (result == WriterReadFailed && fault.entry >= 0) {
+    walker.Fail("cannot read file", walker.items[fault.entry].diskPath);
+    return 1;
+  }
   if (result == WriterWriteFailed) {
     fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", archive.c_str(), strerror(errno));
     return 1;

@@ -204,6 +204,30 @@ TEST_F(Packer, MemoryThatRunsShortEndsWithAMessage) {
   EXPECT_FALSE(fs::exists(root / "data.bin"));
 }
 
+// A file is read when its turn to be coded comes: one that cannot be read
+// then ends the pack with its reason, and the old archive stays as it was
+// with nothing left beside it.
+TEST_F(Packer, AFileThatCannotBeReadSaysWhyAndLeavesTheOldArchive) {
+  std::string data = (root / "data").string();
+  fs::path folder = root / "out", archive = folder / "data.bin";
+  fs::create_directories(folder);
+  std::string out;
+  ASSERT_EQ(RunTool("pack " + data + " " + archive.string(), &out), 0) << out;
+  Bytes before = Load(archive);
+  // As nobody when the tests run as root, who reads past permission bits;
+  // nobody may pass through the folder and write where the archive goes.
+  std::string player = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  ASSERT_EQ(chmod(root.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  fs::path locked = root / "data/se/spout.wav";
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  EXPECT_EQ(RunTool("pack " + data + " " + archive.string(), &out, player), 1);
+  std::string says = "zumbelo-archive: cannot read file '" + locked.string() + "': Permission denied\n";
+  EXPECT_NE(out.find(says), std::string::npos) << says << " in " << out;
+  EXPECT_TRUE(Load(archive) == before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "no temporary file is left";
+}
+
 // A write that fails says why, as the system gives it.
 TEST_F(Packer, AnArchiveThatCannotBeWrittenSaysWhy) {
   std::string data = (root / "data").string();
