@@ -37,9 +37,9 @@ constexpr uint64_t MostNameBytes = 1023;
 // in all by the writer's estimate (CodingMemory). A file larger than that is
 // coded alone.
 constexpr uint64_t CodingBudget = 256ull << 20;
-// How many files may be coded ahead of the one to be written next, for each
-// thread: enough to keep every thread busy behind a file that takes long.
-constexpr uint64_t FilesAheadPerWorker = 16;
+// The least a file counts for in that estimate, so that no more than
+// CodingBudget / LeastCodingMemory files are ever in flight.
+constexpr uint64_t LeastCodingMemory = 64ull << 10;
 
 struct Node {
   std::string name;   // as written, in the names' code page
@@ -72,9 +72,11 @@ struct Tree {
   uint64_t dirTable = 0;
 };
 
-// Where the archive's bytes go: written at offsets, the data first, the
-// header last. write answers 0, or -1 with errno at the reason.
+// Where the archive's bytes go: begun once the tables are laid out (begin
+// may be null; it answers a WriterResult), then written at offsets, the data
+// first, the header last. write answers 0, or -1 with errno at the reason.
 struct Sink {
+  int (*begin)(void* context);
   int (*write)(void* context, uint64_t offset, const uint8_t* bytes, uint64_t size);
   void* context;
 };
@@ -287,6 +289,14 @@ std::unique_ptr<uint8_t[]> Uncleared(uint64_t size) {
   return std::unique_ptr<uint8_t[]>(new uint8_t[size]);
 }
 
+// The first size bytes of a buffer made for more, in a buffer of their own,
+// so that a coded file waiting for its turn holds no more than its bytes.
+std::unique_ptr<uint8_t[]> Exact(std::unique_ptr<uint8_t[]> buffer, uint64_t size) {
+  std::unique_ptr<uint8_t[]> exact = Uncleared(size);
+  memcpy(exact.get(), buffer.get(), size);
+  return exact;
+}
+
 // What coding made of one file: its stored bytes (the file's own, or a coded
 // stream) and the sizes for its entry.
 struct Coded {
@@ -302,9 +312,10 @@ struct Coded {
 };
 
 // The Huffman stage over the target (the LZ stream or the file): where it
-// makes the stored bytes shorter, *coded takes its output (over the first
-// and last K KiB only when the archive says so, the middle then stored as
-// it is) and *huffmanSize its length. Else nothing changes.
+// makes the stored bytes shorter, *coded takes them, in a buffer that may
+// be larger, *codedSize their length and *huffmanSize the Huffman stream's
+// (over the first and last K KiB only when the archive says so, the middle
+// then stored as it is after the stream). Else nothing changes.
 void CodeHuffman(const uint8_t* target, uint64_t t, uint8_t k, std::unique_ptr<uint8_t[]>* coded,
                  uint64_t* codedSize, uint64_t* huffmanSize) {
   if (HuffmanIsPartial(t, k)) {
@@ -353,19 +364,22 @@ void CodeFile(std::vector<uint8_t>* bytes, int storePlain, uint8_t k, const uint
         return;
       }
       if (lzBytes > 0 && (uint64_t)lzBytes < size) {
-        out->stream = std::move(lz);
+        std::vector<uint8_t>().swap(out->plain);
+        out->stream = Exact(std::move(lz), (uint64_t)lzBytes);
         out->stored = out->stream.get();
         out->storedSize = (uint64_t)lzBytes;
         out->lzSize = (uint64_t)lzBytes;
-        std::vector<uint8_t>().swap(out->plain);
       }
     }
     std::unique_ptr<uint8_t[]> huffman;
-    CodeHuffman(out->stored, out->storedSize, k, &huffman, &out->storedSize, &out->huffmanSize);
+    uint64_t huffmanBytes = 0;
+    CodeHuffman(out->stored, out->storedSize, k, &huffman, &huffmanBytes, &out->huffmanSize);
     if (huffman) {
-      out->stream = std::move(huffman);
-      out->stored = out->stream.get();
       std::vector<uint8_t>().swap(out->plain);
+      out->stream.reset();
+      out->stream = Exact(std::move(huffman), huffmanBytes);
+      out->stored = out->stream.get();
+      out->storedSize = huffmanBytes;
     }
   }
   if (key != nullptr && out->storedSize != 0) {
@@ -378,9 +392,9 @@ void CodeFile(std::vector<uint8_t>* bytes, int storePlain, uint8_t k, const uint
 // (four bytes for each position of its window of up to 16 MiB, and a hash
 // table of up to 4 MiB).
 uint64_t CodingMemory(uint64_t size, int storePlain) {
-  if (storePlain || size == 0) return size;
+  if (storePlain || size == 0) return std::max(size, LeastCodingMemory);
   uint64_t window = std::min<uint64_t>(size, LzMaxDistance);
-  return 3 * size + 4 * window + std::min<uint64_t>(4 * size, 4ull << 20);
+  return std::max(3 * size + 4 * window + std::min<uint64_t>(4 * size, 4ull << 20), LeastCodingMemory);
 }
 
 // The coding of the files, in order, on the writer's threads. A file may
@@ -498,7 +512,7 @@ int CodeEntries(Tree* tree, const WriterEntry* entries, const WriterOptions* opt
   coder.entries = entries;
   coder.options = options;
   coder.source = source;
-  coder.ahead = std::min<uint64_t>(workers * FilesAheadPerWorker, tree->files.size());
+  coder.ahead = std::min<uint64_t>(CodingBudget / LeastCodingMemory, tree->files.size());
   coder.slots.resize(coder.ahead);
   coder.costs.assign(coder.ahead, 0);
   coder.done.assign(coder.ahead, 0);
@@ -618,6 +632,7 @@ int Build(const WriterEntry* entries, uint64_t count, const WriterOptions* optio
   Tree tree;
   int result = GatherTree(entries, count, codePage, &tree, fault);
   if (result == WriterOk) result = LayOutTables(&tree, entries, options, codePage);
+  if (result == WriterOk && sink->begin != nullptr) result = sink->begin(sink->context);
   uint64_t dataSize = 0;
   if (result == WriterOk) result = CodeEntries(&tree, entries, options, source, sink, &dataSize, fault);
   if (result == WriterOk) result = WriteTables(&tree, entries, options, sink, ArchiveHeaderSize + dataSize);
@@ -645,6 +660,28 @@ int WriteToMemory(void* context, uint64_t offset, const uint8_t* bytes, uint64_t
   if (image->size() < offset + size) image->resize(offset + size);
   memcpy(image->data() + offset, bytes, size);
   return 0;
+}
+
+// The sink of an archive written to its file: a replacement of the file,
+// begun beside it once the names are known to fit, written piece by piece.
+struct FileSink {
+  const char16_t* target;
+  FileReplacement replacement;
+  int begun;
+};
+
+int BeginFile(void* context) {
+  FileSink* file = (FileSink*)context;
+  int result = FileReplaceBegin(&file->replacement, file->target, 0);
+  file->begun = result == FileReplaced;
+  return result == FileReplaced            ? WriterOk
+         : result == FileReplaceNotRegular ? WriterNotRegular
+                                           : WriterWriteFailed;
+}
+
+int WriteToFile(void* context, uint64_t offset, const uint8_t* bytes, uint64_t size) {
+  FileSink* file = (FileSink*)context;
+  return FileReplaceWrite(&file->replacement, bytes, size, (int64_t)offset) == FileReplaced ? 0 : -1;
 }
 
 }  // namespace
@@ -683,7 +720,7 @@ const char* WriterResultText(int result) {
 int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
                        uint8_t** image, uint64_t* imageSize, WriterFault* fault) {
   std::vector<uint8_t> bytes;
-  Sink sink = {WriteToMemory, &bytes};
+  Sink sink = {nullptr, WriteToMemory, &bytes};
   int result = BuildArchive(entries, count, options, nullptr, &sink, fault);
   if (result != WriterOk) return result;
   uint8_t* copy = (uint8_t*)MemAlloc(bytes.size());
@@ -696,16 +733,24 @@ int WriteArchiveMemory(const WriterEntry* entries, uint64_t count, const WriterO
 
 int WriteArchiveFile(const WriterEntry* entries, uint64_t count, const WriterOptions* options,
                      const WriterSource* source, const char* path, WriterFault* fault) {
-  std::vector<uint8_t> bytes;
-  Sink sink = {WriteToMemory, &bytes};
-  int result = BuildArchive(entries, count, options, source, &sink, fault);
-  if (result != WriterOk) return result;
-  // Written anew beside the old archive and renamed over it, with the mode
-  // of a new file. The path's bytes in the platform's form, which gives them
-  // back unchanged: never more units than bytes.
+  // The path's bytes in the platform's form, which gives them back
+  // unchanged: never more units than bytes.
   std::vector<char16_t> wide(strlen(path) + 1);
   FilePathFromBytes(path, wide.data(), static_cast<int64_t>(wide.size() * sizeof(char16_t)));
-  result = FileReplaceWhole(wide.data(), bytes.data(), bytes.size(), 0);
-  if (result == FileReplaceNotRegular) return WriterNotRegular;
-  return result == FileReplaced ? WriterOk : WriterWriteFailed;
+  // Written anew beside the old archive and renamed over it, with the mode
+  // of a new file; a build that fails leaves the old one as it was.
+  FileSink file = {wide.data(), {}, 0};
+  Sink sink = {BeginFile, WriteToFile, &file};
+  int result = BuildArchive(entries, count, options, source, &sink, fault);
+  if (!file.begun) return result;
+  if (result != WriterOk) {
+    int error = errno;
+    FileReplaceAbandon(&file.replacement);
+    errno = error;
+    return result;
+  }
+  result = FileReplaceCommit(&file.replacement);
+  return result == FileReplaced            ? WriterOk
+         : result == FileReplaceNotRegular ? WriterNotRegular
+                                           : WriterWriteFailed;
 }

@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -399,6 +401,60 @@ TEST(Writer, TakesTheFilesBytesFromASourceWhenItCodesThem) {
     EXPECT_EQ(std::filesystem::file_size(path), expected.size());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(made.path), {}), 1);
   }
+}
+
+// A source of files of zeros that notes the most memory in use whenever it
+// is asked for a file.
+struct Zeros {
+  uint64_t size;
+  std::mutex lock;
+  uint64_t most = 0;
+};
+
+uint64_t MemoryInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+int LoadZeros(void* context, uint64_t, std::vector<uint8_t>* bytes) {
+  Zeros* zeros = (Zeros*)context;
+  bytes->resize(zeros->size);
+  std::lock_guard<std::mutex> held(zeros->lock);
+  zeros->most = std::max(zeros->most, MemoryInUse());
+  return 0;
+}
+
+// Through a source, only the files in flight are in memory: a tree of
+// 128 MiB is written with the writer's memory far below the tree's size.
+TEST(Writer, HoldsOnlyTheFilesInFlight) {
+  if (Sanitized) GTEST_SKIP() << "a sanitized allocator keeps its own books";
+  CharInitCodes();
+  TempFolder made;
+  ASSERT_EQ(MakeTempFolder(&made, "writer"), 0);
+  const uint64_t files = 512, size = 256 << 10;
+  std::vector<std::u16string> paths;
+  std::vector<WriterEntry> entries;
+  paths.reserve(files);
+  for (uint64_t i = 0; i < files; i++) {
+    std::string path = "d";
+    path += std::to_string(i % 5) + "/f" + std::to_string(i) + ".bin";
+    paths.emplace_back(path.begin(), path.end());
+    entries.push_back({paths.back().c_str(), nullptr, size, 0, 0, 0, 0, 0});
+  }
+  Zeros zeros;
+  zeros.size = size;
+  uint64_t before = MemoryInUse();
+  WriterSource source = {LoadZeros, &zeros};
+  WriterOptions wo = {nullptr, 0, HuffmanWholeKiB, 0, 8};
+  std::string path = made.path + "/data.bin";
+  ASSERT_EQ(WriteArchiveFile(entries.data(), entries.size(), &wo, &source, path.c_str(), nullptr), WriterOk);
+  EXPECT_LT(zeros.most - before, files * size / 4);
+  Archive a;
+  std::ifstream written(path, std::ios::binary);
+  a.image.assign(std::istreambuf_iterator<char>(written), {});
+  Read(a, DefaultKeyString);
+  EXPECT_EQ(a.files.size(), files);
+  EXPECT_TRUE(a.files["d3/f8.bin"] == Bytes(size, 0));
 }
 
 TEST(Writer, WritesTheFileWholeOrNotAtAll) {
