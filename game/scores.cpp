@@ -126,9 +126,10 @@ void WriteSaveFile(void) {
   PutLittle(data + 8, SaveVersion, 2);
   EncodeTable(data + 10);
 
-  // Replaced whole where its links lead, given the old file's mode, so that
-  // a failure keeps the old file; written in place where its folder takes
-  // no new file.
+  // Replaced whole where its links lead (a stranger's link in a shared
+  // folder is not followed), given the old file's mode, so that a failure
+  // keeps the old file; written in place where its folder takes no new
+  // file.
   if (FileReplaceWhole(SaveFileName, data, SaveBytes,
                        FileKeepMode | FileFollowLinks | FileInPlaceWhenRefused) != FileReplaced) {
     FailSaveWrite();

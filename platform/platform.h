@@ -563,8 +563,11 @@ int FileCloseRegular(DiskFile* file);
 
 enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2, FileReplaceNotRegular = -3 };
 // How a file is replaced: with the old file's mode (else a new file's);
-// the file target's links lead to (else target itself, a link included);
-// rewritten in place when its folder takes no new file (else refused).
+// the file target's links lead to (else target itself, a link included),
+// where a link in a folder that others can write is followed only when it
+// is the running user's or the folder owner's (else FileReplaceFailed,
+// EACCES); rewritten in place when its folder takes no new file (else
+// refused).
 enum { FileKeepMode = 1, FileFollowLinks = 2, FileInPlaceWhenRefused = 4 };
 // Replaces target with size bytes of data, for the files a program keeps (a
 // save file, an archive it packs): through a temporary file beside it,

@@ -27,19 +27,35 @@
 // it was. A name held by anything but a regular file (or a link to one) is
 // never replaced: a folder, a FIFO, a device or a socket there is refused
 // before anything is written, and looked at again just before the rename,
-// as a long write leaves time for one to take the name. On request the new
-// file is given the old one's mode (when the old
-// one is a regular file), and the name is taken for the file its links lead
-// to: links are followed, at most 40 of them, a relative link read against
-// the folder of the link, and the file is replaced where the last one
-// leads, so that a link stays a link. A folder refuses new files when it
-// gives no permission, lies on a read-only file system, or lets none
-// replace the target (a sticky folder where the target is another user's,
-// or a target that is a mount point, as a file mapped into a container is).
-// Only there, and only on request, is the file rewritten in place: all of
-// the data over the start of the file, what lay beyond it cut off, then
-// flushed. That is not atomic: a write in place that fails part-way has
-// changed the file already, and reports its failure.
+// as a long write leaves time for one to take the name.
+//
+// On request the new file is given the old one's mode (when the old one is
+// a regular file).
+//
+// Links. On request the name is taken for the file its links lead to:
+// links are followed, at most 40 of them, a relative link read against the
+// folder of the link, and the file is replaced where the last one leads, so
+// that a link stays a link. Since the links are read here, the kernel never
+// sees one followed, and its own guard for sticky folders open to all
+// (fs.protected_symlinks) does not apply; its rule is kept here instead,
+// for every folder that others can write: one whose mode lets its group or
+// all users write in it, sticky or not, since a member of a group-shared
+// folder can swap in a link as well as a stranger in a sticky one. There a
+// link is followed only when it belongs to the running user or to the
+// folder's owner, judged at every link of a chain in the folder it lies in,
+// the owner read from the very link whose text is read. Any other link
+// fails the replacement (EACCES) before anything is written anywhere, with
+// no write in place.
+//
+// Refusals and writes in place. A folder refuses new files when it gives
+// no permission, lies on a read-only file system, or lets none replace the
+// target (a sticky folder where the target is another user's, a target
+// that is a mount point, as a file mapped into a container is). Only there,
+// and only on request, is the file rewritten in place: all of the data over
+// the start of the file, what lay beyond it cut off, then flushed, the name
+// opened as it was resolved and never through a link. That is not atomic:
+// a write in place that fails part-way has changed the file already, and
+// reports its failure.
 //
 // Replacing piece by piece. A writer that cannot hold the whole file (an
 // archive written entry by entry, its header last) begins a replacement,
@@ -119,23 +135,6 @@ int WriteAllAt(int fd, const void* data, uint64_t size, int64_t offset) {
     size -= static_cast<uint64_t>(n);
   }
   return 0;
-}
-
-// The file a path stands for: the path itself or, when it is a link, the
-// file its links lead to (which need not exist yet).
-std::string LinkTarget(const std::string& start) {
-  std::string path = start;
-  for (int depth = 0; depth < 40; depth++) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    char link[4096];
-    ssize_t n = readlink(path.c_str(), link, sizeof(link));
-    if (n <= 0 || n >= static_cast<ssize_t>(sizeof(link))) break;
-    std::string next(link, static_cast<size_t>(n));
-    if (next[0] != '/') next = path.substr(0, static_cast<size_t>(FileFolderLength(path.c_str()))) + next;
-    path = next;
-  }
-  return path;
 }
 
 // 64 bits for a name: the kernel's random bits, or, when it has none to give
@@ -269,7 +268,68 @@ int LookAtTarget(const FileReplacement* replacement, struct stat* old) {
   return FileReplaceNotRegular;
 }
 
-// Resolves path (through its links on request), opens its folder and
+// What the link name in the folder dir leads to, into *next (the rule of
+// links above): 1; 0 when name is no link, or none that can be read (the
+// name is then replaced itself); -1 when it is a link not to be followed.
+// Its owner is read from the very link whose text is read.
+int LinkStep(int dir, const char* name, std::string* next) {
+  int link = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link < 0) return 0;
+  struct stat own, held;
+  int step = 0;
+  if (fstat(link, &own) == 0 && S_ISLNK(own.st_mode)) {
+    if (fstat(dir, &held) != 0 ||
+        ((held.st_mode & (S_IWGRP | S_IWOTH)) && own.st_uid != geteuid() && own.st_uid != held.st_uid)) {
+      step = -1;
+    } else {
+      char text[4096];
+      ssize_t n = readlinkat(link, "", text, sizeof(text));
+      if (n > 0 && n < static_cast<ssize_t>(sizeof(text))) {
+        next->assign(text, static_cast<size_t>(n));
+        step = 1;
+      }
+    }
+  }
+  close(link);
+  return step;
+}
+
+// Resolves target, through its links when follow is set, to the folder the
+// replacement is made in, opened into replacement->folder, and the name
+// there. Every later step is taken relative to that one descriptor, so the
+// new file is renamed in the folder it was made in. A folder that may be
+// searched but not read is reached all the same, without a clearing.
+int ResolveTarget(FileReplacement* replacement, const std::string& target, int follow) {
+  std::string path = target;
+  for (int depth = 0;; depth++) {
+    int64_t folderBytes = FileFolderLength(path.c_str());
+    std::string folder(path, 0, static_cast<size_t>(folderBytes));
+    const char* name = path.c_str() + folderBytes;
+    if (strlen(name) >= sizeof(replacement->name)) {
+      errno = ENAMETOOLONG;
+      return FileReplaceFailed;
+    }
+    const char* opened = folder.empty() ? "." : folder.c_str();
+    int dir = open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) dir = open(opened, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return RefusedOrFailed(errno);
+    std::string next;
+    int step = follow && depth < 40 ? LinkStep(dir, name, &next) : 0;
+    if (step == 0) {
+      replacement->folder = dir;
+      strcpy(replacement->name, name);
+      return FileReplaced;
+    }
+    close(dir);
+    if (step < 0) {
+      errno = EACCES;
+      return FileReplaceFailed;
+    }
+    path = next[0] == '/' ? next : folder + next;
+  }
+}
+
+// Resolves target (through its links on request), opens its folder and
 // creates the temporary file there. The folder is left open whatever the
 // outcome once it could be opened, for a write in place to use.
 int StartReplacement(FileReplacement* replacement, const std::string& target, int how) {
@@ -279,23 +339,9 @@ int StartReplacement(FileReplacement* replacement, const std::string& target, in
   replacement->failed = 0;
   replacement->name[0] = '\0';
   replacement->temporary[0] = '\0';
-  std::string path = how & FileFollowLinks ? LinkTarget(target) : target;
-  // Every step is taken relative to one descriptor of the folder, so the
-  // new file is renamed in the folder it was made in. A folder that may be
-  // searched but not read is reached all the same, without a clearing.
-  int64_t folderBytes = FileFolderLength(path.c_str());
-  std::string folder(path, 0, static_cast<size_t>(folderBytes));
-  const char* name = path.c_str() + folderBytes;
-  if (strlen(name) >= sizeof(replacement->name)) {
-    errno = ENAMETOOLONG;
-    return FileReplaceFailed;
-  }
-  strcpy(replacement->name, name);
-  const char* opened = folder.empty() ? "." : folder.c_str();
-  int dir = open(opened, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) dir = open(opened, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return RefusedOrFailed(errno);
-  replacement->folder = dir;
+  int resolved = ResolveTarget(replacement, target, how & FileFollowLinks);
+  if (resolved != FileReplaced) return resolved;
+  int dir = replacement->folder;
   struct stat old;
   int seen = LookAtTarget(replacement, &old);
   if (seen != FileReplaced) return seen;
@@ -346,14 +392,16 @@ int FinishReplacement(FileReplacement* replacement) {
   return FileReplaced;
 }
 
-// Writes the whole of data over the target where it stands, cuts off what
+// Writes the whole of data over the target where it stands (never through
+// a link, which can only have taken the resolved name since), cuts off what
 // the file held beyond it and flushes it. What lay beyond goes as it would
 // with a new file; the data is whole whether or not the cut succeeds.
 int RewriteInPlace(const FileReplacement* replacement, const uint8_t* data, uint64_t size) {
   if (replacement->folder < 0) return FileReplaceFailed;
   int fd;
   struct stat info;
-  if (OpenRegularAt(replacement->folder, replacement->name, FileWriting, &fd, &info) != FileOpened) {
+  if (OpenRegularAt(replacement->folder, replacement->name, FileWriting | FileNotThroughLinks, &fd, &info) !=
+      FileOpened) {
     return FileReplaceFailed;
   }
   int failed = WriteAllAt(fd, data, size, 0) != 0;

@@ -494,6 +494,57 @@ TEST_F(ScoresTest, AStickyFolderWithAnotherUsersSaveDatHasItRewrittenInPlace) {
   EXPECT_EQ(FolderNames("."), std::vector<std::string>{"save.dat"}) << "the temporary file is removed";
 }
 
+// The same sticky folder, its save.dat another user's at 0666: while the
+// player plays, a stranger puts a link to the player's own file in its
+// place. The game's write does not follow a stranger's link there: the
+// write report, and the player's file as it was, byte for byte, with
+// nothing written anywhere. The player's own link there is still followed.
+TEST_F(ScoresTest, AStrangersLinkInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give save.dat and the link other owners";
+  const uid_t Stranger = 4203;
+  ASSERT_EQ(mkdir("home", 0755), 0);
+  ASSERT_EQ(chown("home", Nobody, Nobody), 0);
+  const std::string notes = "the player's notes\n\x01\xff";
+  WriteFile("home/notes.txt", notes);
+  ASSERT_EQ(chown("home/notes.txt", Nobody, Nobody), 0);
+  WriteFile("save.dat", FileOf(SampleTable()));
+  ASSERT_EQ(chmod("save.dat", 0666), 0);
+  ASSERT_EQ(chmod(".", 01777), 0);
+  ScoreTable = {};
+  LoadOrCreateSave();
+  ASSERT_TRUE(SameTable(ScoreTable, SampleTable()));
+  Score = int64_t(1) << 50;
+  ASSERT_EQ(unlink("save.dat"), 0);
+  ASSERT_EQ(symlink("home/notes.txt", "save.dat"), 0);
+  ASSERT_EQ(lchown("save.dat", Stranger, Stranger), 0);
+  EXPECT_EXIT(
+      {
+        DropToNobody();
+        RecordScore();
+      },
+      ::testing::ExitedWithCode(255), WriteFailed);
+  EXPECT_EQ(ReadFile("home/notes.txt"), notes);
+  EXPECT_EQ(FolderNames("home"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(FolderNames("."), (std::vector<std::string>{"home", "save.dat"}));
+
+  // The player's own link.
+  ASSERT_EQ(unlink("save.dat"), 0);
+  WriteFile("home/real.dat", FileOf(SampleTable()));
+  ASSERT_EQ(chown("home/real.dat", Nobody, Nobody), 0);
+  ASSERT_EQ(symlink("home/real.dat", "save.dat"), 0);
+  ASSERT_EQ(lchown("save.dat", Nobody, Nobody), 0);
+  EXPECT_EXIT(
+      {
+        DropToNobody();
+        RecordScore();
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile("home/real.dat").substr(10 + 8 * Easy, 8), Little(uint64_t(Score), 8));
+  EXPECT_TRUE(S_ISLNK(StatOf("save.dat", false).st_mode));
+  EXPECT_EQ(ReadFile("home/notes.txt"), notes);
+}
+
 // save.dat linking to a file whose name takes all or nearly all of the 255
 // bytes a name may have: the new file's temporary name is short, whatever
 // the target's.

@@ -8,6 +8,7 @@
 // nothing before its commit and fails whole when one of its writes failed.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -377,6 +379,101 @@ TEST(FileReplaceStream, AFailedWriteFailsTheCommitAndKeepsTheTarget) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": step " << WEXITSTATUS(status);
     EXPECT_EQ(Read(target), "old") << c.what;
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"data.bin"}) << c.what;
+  }
+}
+
+// Runs body in a child process as the user uid of group gid, a member of
+// group too when it is not 0: the child's exit status (what body answered),
+// or -1 when it could not become that user.
+int RunAs(uid_t uid, gid_t gid, gid_t group, const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(group != 0 ? 1 : 0, &group) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(99);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 99) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+// Users and a group of the tests' own, by number alone.
+const uid_t Stranger = 4203, Player = 65534;
+const gid_t Group = 4242;
+
+// A link at the name, in a folder that others can write (sticky or not), is
+// followed only when it is the writer's own or the folder owner's, at every
+// link of a chain; another is refused before anything is written anywhere,
+// whole or piece by piece, with no write in place. A link in a folder that
+// only its owner can write is followed, whoever's it is.
+TEST(FileReplaceWhole, AStrangersLinkInAFolderOthersCanWriteIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links to other users";
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "links"), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0711), 0);
+  const std::string root = folder.path + "/", own = root + "own/", notes = own + "notes.txt";
+  ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+  ASSERT_EQ(chown(own.c_str(), Player, Player), 0);
+  struct Shared {
+    const char* name;
+    mode_t mode;
+  } shared[] = {{"sticky", 01777}, {"group", 0775}, {"closed", 0755}};
+  for (const Shared& f : shared) {
+    ASSERT_EQ(mkdir((root + f.name).c_str(), 0700), 0);
+    ASSERT_EQ(chown((root + f.name).c_str(), 0, Group), 0);
+    ASSERT_EQ(chmod((root + f.name).c_str(), f.mode), 0);
+  }
+  struct Case {
+    const char* folder;
+    uid_t owner;     // of the link at the name
+    uid_t hopOwner;  // of a second link it leads through, or 0 for none
+    bool followed;
+  } cases[] = {
+      {"sticky", Stranger, 0, false},      {"sticky", Player, 0, true},      {"sticky", 0, 0, true},
+      {"sticky", Player, Stranger, false}, {"sticky", Player, Player, true}, {"group", Stranger, 0, false},
+      {"group", Player, 0, true},          {"closed", Stranger, 0, true},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = root + c.folder + "/", name = dir + "save.dat";
+    const std::string what =
+        std::string(c.folder) + " " + std::to_string(c.owner) + "/" + std::to_string(c.hopOwner);
+    Put(notes, "the player's notes");
+    ASSERT_EQ(chown(notes.c_str(), Player, Player), 0);
+    if (c.hopOwner != 0) {
+      ASSERT_EQ(symlink(notes.c_str(), (dir + "hop").c_str()), 0);
+      ASSERT_EQ(lchown((dir + "hop").c_str(), c.hopOwner, c.hopOwner), 0);
+    }
+    ASSERT_EQ(symlink(c.hopOwner != 0 ? "hop" : notes.c_str(), name.c_str()), 0);
+    ASSERT_EQ(lchown(name.c_str(), c.owner, c.owner), 0);
+    const std::vector<std::string> names = FolderNames(dir);
+    struct stat before, after;
+    ASSERT_EQ(stat(notes.c_str(), &before), 0);
+    int result = RunAs(Player, Player, 0, [&] {
+      const uint8_t data[] = {'n', 'e', 'w'};
+      const int how = FileFollowLinks | FileKeepMode | FileInPlaceWhenRefused;
+      errno = 0;
+      int whole = FileReplaceWhole(PathOf(name).c_str(), data, sizeof(data), how);
+      if (whole == FileReplaced) return 0;
+      if (whole != FileReplaceFailed || errno != EACCES) return 1;
+      FileReplacement replacement;
+      errno = 0;
+      int begun = FileReplaceBegin(&replacement, PathOf(name).c_str(), FileFollowLinks);
+      FileReplaceAbandon(&replacement);
+      return begun == FileReplaceFailed && errno == EACCES ? 2 : 3;
+    });
+    EXPECT_EQ(result, c.followed ? 0 : 2) << what;
+    ASSERT_EQ(stat(notes.c_str(), &after), 0);
+    EXPECT_EQ(Read(notes), c.followed ? "new" : "the player's notes") << what;
+    if (!c.followed) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << what;
+    }
+    EXPECT_EQ(FolderNames(own), std::vector<std::string>{"notes.txt"}) << what;
+    EXPECT_EQ(FolderNames(dir), names) << what << ": the links stay links";
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    if (c.hopOwner != 0) {
+      ASSERT_EQ(unlink((dir + "hop").c_str()), 0);
+    }
   }
 }
 
