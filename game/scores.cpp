@@ -127,11 +127,13 @@ void WriteSaveFile(void) {
   EncodeTable(data + 10);
 
   // Replaced whole where its links lead (a stranger's link in a shared
-  // folder is not followed), given the old file's mode, so that a failure
-  // keeps the old file; written in place where its folder takes no new
-  // file.
+  // folder is not followed), given the old file's mode, owner and group, so
+  // that a failure keeps the old file and every member of a shared folder
+  // keeps the save; written in place where its folder takes no new file or
+  // a new file could not carry the owner and group.
   if (FileReplaceWhole(SaveFileName, data, SaveBytes,
-                       FileKeepMode | FileFollowLinks | FileInPlaceWhenRefused) != FileReplaced) {
+                       FileKeepMode | FileKeepOwner | FileFollowLinks | FileInPlaceWhenRefused) !=
+      FileReplaced) {
     FailSaveWrite();
   }
 }

@@ -567,8 +567,10 @@ enum { FileReplaced = 0, FileReplaceFailed = -1, FileReplaceRefused = -2, FileRe
 // where a link in a folder that others can write is followed only when it
 // is the running user's or the folder owner's (else FileReplaceFailed,
 // EACCES); rewritten in place when its folder takes no new file (else
-// refused).
-enum { FileKeepMode = 1, FileFollowLinks = 2, FileInPlaceWhenRefused = 4 };
+// refused); with the old file's owner and group, a target that a new file
+// cannot carry them for counting as one its folder lets none replace (else
+// the writer's own).
+enum { FileKeepMode = 1, FileFollowLinks = 2, FileInPlaceWhenRefused = 4, FileKeepOwner = 8 };
 // Replaces target with size bytes of data, for the files a program keeps (a
 // save file, an archive it packs): through a temporary file beside it,
 // flushed and renamed over it, after the temporary files of killed writes in
@@ -588,7 +590,8 @@ int FileReplaceWhole(const char16_t* target, const uint8_t* data, uint64_t size,
 // hold the whole file (an archive written entry by entry, its header last).
 // FileReplaceBegin resolves target as FileReplaceWhole does (FileKeepMode
 // and FileFollowLinks are taken; FileInPlaceWhenRefused is not, since a
-// write in place could be neither atomic nor refused: EINVAL), clears what
+// write in place could be neither atomic nor refused, nor FileKeepOwner,
+// which leans on it: EINVAL), clears what
 // killed writes left and creates the temporary file beside target. On
 // FileReplaced the record holds the file until FileReplaceCommit or
 // FileReplaceAbandon; on any other outcome it holds nothing (Abandon is

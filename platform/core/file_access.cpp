@@ -29,8 +29,13 @@
 // before anything is written, and looked at again just before the rename,
 // as a long write leaves time for one to take the name.
 //
-// On request the new file is given the old one's mode (when the old one is
-// a regular file).
+// Keeping what the old file had. On request the new file is given the old
+// one's mode, and its owner and group (when the old one is a regular file).
+// A new file belongs to its writer and the writer's group (or the folder's),
+// only root may give a file to another user, and an owner may move it only
+// to a group of its own; so where another member of a group-shared folder
+// writes, the new file cannot carry them, and the target then counts as one
+// that its folder lets none replace (below).
 //
 // Links. On request the name is taken for the file its links lead to:
 // links are followed, at most 40 of them, a relative link read against the
@@ -50,12 +55,13 @@
 // Refusals and writes in place. A folder refuses new files when it gives
 // no permission, lies on a read-only file system, or lets none replace the
 // target (a sticky folder where the target is another user's, a target
-// that is a mount point, as a file mapped into a container is). Only there,
-// and only on request, is the file rewritten in place: all of the data over
-// the start of the file, what lay beyond it cut off, then flushed, the name
-// opened as it was resolved and never through a link. That is not atomic:
-// a write in place that fails part-way has changed the file already, and
-// reports its failure.
+// that is a mount point, as a file mapped into a container is, or one whose
+// owner and group a new file cannot carry). Only there, and only on
+// request, is the file rewritten in place: all of the data over the start
+// of the file, what lay beyond it cut off, then flushed, the name opened
+// as it was resolved and never through a link. That is not atomic: a write
+// in place that fails part-way has changed the file already, and reports
+// its failure; a file that the writer may not write fails as it is.
 //
 // Replacing piece by piece. A writer that cannot hold the whole file (an
 // archive written entry by entry, its header last) begins a replacement,
@@ -352,9 +358,19 @@ int StartReplacement(FileReplacement* replacement, const std::string& target, in
   return FileReplaced;
 }
 
-// Gives the temporary file its mode, flushes it and renames it over the
-// target, then flushes the folder; on failure the temporary file is
-// removed. The folder stays open.
+// Gives the new file fd the owner and group of old. FileReplaceRefused
+// when it cannot carry them (only root gives a file away, and only to a
+// group of the writer's may its owner move it).
+int GiveOwner(int fd, const struct stat& old) {
+  struct stat made;
+  if (fstat(fd, &made) != 0) return FileReplaceFailed;
+  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return FileReplaced;
+  return fchown(fd, old.st_uid, old.st_gid) == 0 ? FileReplaced : RefusedOrFailed(errno);
+}
+
+// Gives the temporary file the old one's owner and mode as asked, flushes
+// it and renames it over the target, then flushes the folder; on failure
+// the temporary file is removed. The folder stays open.
 int FinishReplacement(FileReplacement* replacement) {
   if (replacement->descriptor < 0) {
     errno = EBADF;
@@ -369,6 +385,9 @@ int FinishReplacement(FileReplacement* replacement) {
     errno = EIO;
   } else {
     result = LookAtTarget(replacement, &old);
+  }
+  if (result == FileReplaced && (replacement->how & FileKeepOwner) && S_ISREG(old.st_mode)) {
+    result = GiveOwner(fd, old);
   }
   if (result == FileReplaced && (replacement->how & FileKeepMode) && S_ISREG(old.st_mode) &&
       fchmod(fd, old.st_mode & 0777) != 0) {

@@ -386,30 +386,46 @@ case_save_corrupt() {
   [ "$(head -c 8 "$GAME_DIR/save.dat")" = SAVEZBGX ] || fail "the corrupt save.dat was rewritten"
 }
 
+# When we are root, the copy lies where other users can reach it: below a
+# folder they cannot enter (a private temporary folder), it moves into a
+# folder of root's that anyone may pass through, but no one else list or
+# write.
+PLAYER_OUTER=""
+reachable_copy() {
+  setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$GAME_DIR" && return 0
+  PLAYER_OUTER=$(mktemp -d /tmp/zumbelo-e2e.XXXXXX) || die "no folder for the player's copy"
+  chmod 711 "$PLAYER_OUTER"
+  mv "$GAME_DIR" "$PLAYER_OUTER/" || die "cannot move the copy for the player"
+  GAME_DIR="$PLAYER_OUTER/${GAME_DIR##*/}"
+  note "the player's copy: $GAME_DIR"
+}
+
+# start_as <uid> <gid> [<group>]: starts the program in the copy as the user
+# of that number (a member of the group too, when one is given), with a
+# lock folder and X server cookie of its own in run-<uid>.
+start_as() {
+  local uid=$1 gid=$2 run="$GAME_DIR/run-$1" groups=(--clear-groups)
+  [ -n "${3:-}" ] && groups=(--groups="$3")
+  mkdir -p "$run"
+  chown "$uid:$gid" "$run"
+  chmod 700 "$run"
+  cp "${XAUTHORITY:-$HOME/.Xauthority}" "$run/Xauthority"
+  chown "$uid" "$run/Xauthority"
+  GAME_STATUS=""
+  (cd "$GAME_DIR" && exec setpriv --reuid="$uid" --regid="$gid" "${groups[@]}" \
+    env HOME="$run" XAUTHORITY="$run/Xauthority" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZUMBELO_LOCK_DIR="$run" \
+    ./zumbelo >out.txt 2>err.txt) &
+  GAME_PID=$!
+}
+
 # A read-only save.dat: it cannot be opened for updating, so the game's
 # write fails at once when loading ends (the write-failure report). Root
 # ignores the permission bits, so the game runs as nobody when we are root.
-PLAYER_OUTER=""
 as_player() {
   if [ "$(id -u)" = 0 ]; then
-    if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$GAME_DIR"; then
-      # The copy lies below a folder the player cannot enter (a private
-      # temporary folder): it moves into a folder of root's that anyone may
-      # pass through, but no one else list or write.
-      PLAYER_OUTER=$(mktemp -d /tmp/zumbelo-e2e.XXXXXX) || die "no folder for the player's copy"
-      chmod 711 "$PLAYER_OUTER"
-      mv "$GAME_DIR" "$PLAYER_OUTER/" || die "cannot move the copy for the player"
-      GAME_DIR="$PLAYER_OUTER/${GAME_DIR##*/}"
-      note "the player's copy: $GAME_DIR"
-    fi
+    reachable_copy
     chown -R nobody "$GAME_DIR"
-    # The X server's cookie, readable by the player.
-    cp "${XAUTHORITY:-$HOME/.Xauthority}" "$GAME_DIR/run/Xauthority"
-    chown nobody "$GAME_DIR/run/Xauthority"
-    (cd "$GAME_DIR" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
-      env HOME="$GAME_DIR" XAUTHORITY="$GAME_DIR/run/Xauthority" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZUMBELO_LOCK_DIR="$GAME_DIR/run" \
-      ./zumbelo >out.txt 2>err.txt) &
-    GAME_PID=$!
+    start_as "$(id -u nobody)" "$(id -g nobody)"
   else
     start_game
   fi
@@ -453,10 +469,11 @@ write_empty_save() {
 # From the title screen: an Easy game with the first animal set, played to
 # its end; then the wait for its score in save.dat, and Escape on the
 # ranking, which ends the program with status 0.
+# With a place, the wait is for a score at that place of the ranking.
 play_to_saved_score() {
   press Return Return Return Return
   finish_easy_game
-  wait_until "score in save.dat" "$WAIT" save_holds_score 0 0
+  wait_until "score in save.dat" "$WAIT" save_holds_score "${1:-0}" 0
   send_keys Escape
   wait_exit
   expect_status 0 "Escape on the ranking"
@@ -478,6 +495,47 @@ case_save_shared_folder() {
   chmod 755 "$GAME_DIR"
   [ "$(stat -c %i "$GAME_DIR/save.dat")" = "$inode" ] || fail "save.dat was replaced, not written over"
   [ "$(stat -c %s "$GAME_DIR/save.dat")" = 970 ] || fail "save.dat is not 970 bytes"
+}
+
+# A game folder that a group shares (root's, 0775, not sticky) and two
+# players in the group, known by number alone: save.dat, the first player's
+# and the group's, keeps its owner, group and mode whoever writes it. The
+# second player's score is written over it in place (a new file could not
+# be the first player's); the first player still starts, plays, and that
+# score replaces save.dat whole, in a new file moved to the group.
+FIRST_PLAYER=4201
+SECOND_PLAYER=4202
+PLAYERS_GROUP=4242
+first_player() { start_as $FIRST_PLAYER $FIRST_PLAYER $PLAYERS_GROUP; }
+second_player() { start_as $SECOND_PLAYER $SECOND_PLAYER $PLAYERS_GROUP; }
+expect_save_owner() {
+  local owner
+  owner=$(stat -c %u:%g:%a "$GAME_DIR/save.dat")
+  [ "$owner" = "$FIRST_PLAYER:$PLAYERS_GROUP:664" ] ||
+    fail "$1: save.dat is $owner (owner:group:mode), not $FIRST_PLAYER:$PLAYERS_GROUP:664"
+}
+case_save_group_folder() {
+  if [ "$(id -u)" != 0 ]; then
+    note "only root can act as two players: nothing to test"
+    exit 77
+  fi
+  setup_game save_group_folder
+  reachable_copy
+  write_empty_save "$GAME_DIR/save.dat"
+  chown "$FIRST_PLAYER:$PLAYERS_GROUP" "$GAME_DIR/save.dat"
+  chmod 664 "$GAME_DIR/save.dat"
+  chown "0:$PLAYERS_GROUP" "$GAME_DIR"
+  chmod 775 "$GAME_DIR"
+  launch second_player
+  play_to_saved_score
+  expect_save_owner "after the second player's game"
+  launch first_player
+  play_to_saved_score 1
+  expect_save_owner "after the first player's game"
+  [ "$(saved_score "$GAME_DIR/save.dat" 0 0)" -gt 0 ] || fail "the second player's score was lost"
+  local left
+  left=$(cd "$GAME_DIR" && ls -A | grep '^\.zumbelo-')
+  [ -z "$left" ] || fail "temporary files left: $left"
 }
 
 # save.dat bind-mounted from a file elsewhere, as a container or a sandbox

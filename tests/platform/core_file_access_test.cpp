@@ -399,8 +399,63 @@ int RunAs(uid_t uid, gid_t gid, gid_t group, const std::function<int()>& body) {
 }
 
 // Users and a group of the tests' own, by number alone.
-const uid_t Stranger = 4203, Player = 65534;
+const uid_t First = 4201, Second = 4202, Stranger = 4203, Player = 65534;
 const gid_t Group = 4242;
+
+// A file in a group-shared folder (root's, the group's to write, not
+// sticky), replaced by each member of the group: asked to keep its owner
+// and group, the file keeps them, through a new file that can carry them
+// (its owner's, moved to the group), else rewritten in place where that is
+// asked for and the file may be written, else refused. Not asked, the new
+// file is its writer's, as before.
+TEST(FileReplaceWhole, KeepsTheOwnerAndGroupWhereAsked) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the members of a group";
+  TempFolder folder;  // removed at the end of the case
+  ASSERT_EQ(MakeTempFolder(&folder, "owner"), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0711), 0);
+  const std::string shared = folder.path + "/shared", file = shared + "/save.dat";
+  ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+  ASSERT_EQ(chown(shared.c_str(), 0, Group), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+  const int keep = FileKeepMode | FileKeepOwner;
+  struct Case {
+    const char* what;
+    uid_t writer;
+    mode_t mode;  // the file's, before
+    int how;
+    int result;
+    bool replaced;  // a new file took the name (else the same file, written or not)
+    uid_t uid;
+    gid_t gid;
+  } cases[] = {
+      {"another member", Second, 0664, keep | FileInPlaceWhenRefused, FileReplaced, false, First, Group},
+      {"another member, no write in place", Second, 0664, keep, FileReplaceRefused, false, First, Group},
+      {"another member, a file it may not write", Second, 0644, keep | FileInPlaceWhenRefused,
+       FileReplaceFailed, false, First, Group},
+      {"the owner", First, 0664, keep | FileInPlaceWhenRefused, FileReplaced, true, First, Group},
+      {"another member, the owner not asked for", Second, 0664, FileKeepMode, FileReplaced, true, Second,
+       Second},
+  };
+  for (const Case& c : cases) {
+    Put(file, "old");
+    ASSERT_EQ(chown(file.c_str(), First, Group), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    int result = RunAs(c.writer, c.writer, Group, [&] {
+      const uint8_t data[] = {'n', 'e', 'w'};
+      return FileReplaceWhole(PathOf(file).c_str(), data, sizeof(data), c.how) - FileReplaceNotRegular;
+    });
+    EXPECT_EQ(result, c.result - FileReplaceNotRegular) << c.what;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(Read(file), c.result == FileReplaced ? "new" : "old") << c.what;
+    EXPECT_EQ(after.st_ino != before.st_ino, c.replaced) << c.what;
+    EXPECT_EQ(after.st_uid, c.uid) << c.what;
+    EXPECT_EQ(after.st_gid, c.gid) << c.what;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
+    EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"save.dat"}) << c.what;
+  }
+}
 
 // A link at the name, in a folder that others can write (sticky or not), is
 // followed only when it is the writer's own or the folder owner's, at every
@@ -451,7 +506,7 @@ TEST(FileReplaceWhole, AStrangersLinkInAFolderOthersCanWriteIsNotFollowed) {
     ASSERT_EQ(stat(notes.c_str(), &before), 0);
     int result = RunAs(Player, Player, 0, [&] {
       const uint8_t data[] = {'n', 'e', 'w'};
-      const int how = FileFollowLinks | FileKeepMode | FileInPlaceWhenRefused;
+      const int how = FileFollowLinks | FileKeepMode | FileKeepOwner | FileInPlaceWhenRefused;
       errno = 0;
       int whole = FileReplaceWhole(PathOf(name).c_str(), data, sizeof(data), how);
       if (whole == FileReplaced) return 0;
