@@ -24,6 +24,9 @@
 #include "game/text.h"
 #include "platform/platform.h"
 
+FrameClockRecord FrameClock;
+int32_t HalfSizeWindow;
+
 namespace {
 
 // data.bin must be a readable regular file in the working directory. A

@@ -4,6 +4,18 @@
 // share (the key press, the fade) are in scene_rules.h.
 #pragma once
 
+#include <stdint.h>
+
+// The frame pacing: the frame's place in its one-second cycle (1..60 after
+// each frame's update) and the millisecond clock when the cycle began.
+struct FrameClockRecord {
+  int32_t count;
+  int32_t baseMs;
+};
+extern FrameClockRecord FrameClock;
+// 1 while the window is shown at half size (Q flips it).
+extern int32_t HalfSizeWindow;
+
 // The whole run: start-up, frames until the window is closed or Escape ends
 // the loop, shutdown. 0, or -1 when data.bin is missing.
 int GameMain(void);

@@ -1,11 +1,31 @@
-// The key-press rule and the white fade (see scene_rules.h). A press is
-// taken by marking the key as held in the previous frame, which the loop
-// overwrites at the end of every frame. The fade's alpha moves by 10 a
-// frame; the scenes switch once the rise has passed 245.
+// The values the scenes share, the key-press rule and the white fade (see
+// scene_rules.h). A press is taken by marking the key as held in the
+// previous frame, which the loop overwrites at the end of every frame. The
+// fade's alpha moves by 10 a frame; the scenes switch once the rise has
+// passed 245.
 #include "game/scene_rules.h"
 
-#include "game/state.h"
 #include "platform/platform.h"
+
+int32_t CurrentScene;
+KeyboardStateRecord KeyboardState;
+FadeRecord Fade;
+int BigFont, MediumFont, SmallFont;
+uint32_t TextColor, HighlightColor, FadeColor;
+int32_t MusicVolume;
+int64_t ShownHighScore;
+int32_t PinchBlink;
+
+void ResetSceneState(void) {
+  CurrentScene = Boot;
+  KeyboardState = KeyboardStateRecord{};
+  Fade = FadeRecord{};
+  BigFont = MediumFont = SmallFont = 0;
+  TextColor = HighlightColor = FadeColor = 0;
+  MusicVolume = 0;
+  ShownHighScore = 0;
+  PinchBlink = 0;
+}
 
 int TakeKeyPress(int key) {
   if (key < 0 || key > 255) return 0;

@@ -2,16 +2,6 @@
 // the per-mode rule constants.
 #include "game/state.h"
 
-int32_t CurrentScene;
-KeyboardStateRecord KeyboardState;
-FadeRecord Fade;
-FrameClockRecord FrameClock;
-int32_t HalfSizeWindow;
-int32_t MusicVolume;
-int64_t ShownHighScore;
-int32_t PinchBlink;
-int BigFont, MediumFont, SmallFont;
-uint32_t TextColor, HighlightColor, FadeColor;
 int RunnerImage, WaitImage;
 
 int TextureHandles[5];

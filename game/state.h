@@ -7,55 +7,8 @@
 
 #include <stdint.h>
 
-// ---------------------------------------------------------------------------
-// Scenes, keyboard, fade, fonts, colours (the main loop)
-// ---------------------------------------------------------------------------
+#include "game/scene_rules.h"
 
-enum Scene : int32_t { Boot = 0, Loading = 1, Menus = 2, Play = 3, Quitting = 4 };
-
-enum : int {
-  KeyEscape = 0x01,
-  KeyTab = 0x0F,
-  KeyQ = 0x10,
-  KeyP = 0x19,
-  KeyEnter = 0x1C,
-  KeyA = 0x1E,
-  KeyS = 0x1F,
-  KeyZ = 0x2C,
-  KeyX = 0x2D,
-  KeyUp = 0xC8,
-  KeyLeft = 0xCB,
-  KeyRight = 0xCD,
-  KeyDown = 0xD0,
-};
-
-struct KeyboardStateRecord {
-  uint8_t down[256];
-  int32_t previous[256];
-};
-
-enum FadeMode : int32_t { FadeNone = 0, FadeOut = 1, FadeIn = 2, FadeEnding = 3 };
-struct FadeRecord {
-  int32_t mode;
-  int32_t alpha;
-};
-
-struct FrameClockRecord {
-  int32_t count;
-  int32_t baseMs;
-};
-
-extern int32_t CurrentScene;
-extern KeyboardStateRecord KeyboardState;
-extern FadeRecord Fade;
-extern FrameClockRecord FrameClock;
-extern int32_t HalfSizeWindow;
-extern int32_t MusicVolume;
-extern int64_t ShownHighScore;
-constexpr int64_t ScoreCap = 9999999999999999LL;
-extern int32_t PinchBlink;
-extern int BigFont, MediumFont, SmallFont;
-extern uint32_t TextColor, HighlightColor, FadeColor;
 extern int RunnerImage, WaitImage;
 
 // ---------------------------------------------------------------------------
