@@ -7,9 +7,18 @@
 #include "game/animal_sets.h"
 
 #include "game/reports.h"
-#include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
+
+AnimalCatalogueRecord AnimalCatalogue;
+int AnimalListHandle;
+int32_t ChosenAnimalSet;
+
+void ResetAnimalSetState(void) {
+  AnimalCatalogue = AnimalCatalogueRecord{};
+  AnimalListHandle = 0;
+  ChosenAnimalSet = 0;
+}
 
 namespace {
 

@@ -6,7 +6,32 @@
 
 #include <math.h>
 
+#include "game/play_state.h"
 #include "platform/platform.h"
+
+int8_t Board[BoardRows][BoardColumns];
+CellMotionRecord CellMotion;
+int PartsImage;
+int32_t BoardOffsetX, BoardOffsetY;
+int32_t CurrentGameMode;
+
+// seed, start rows, countdown at a new game, at a turn end, turns per spout
+// (no pinch, pinch), bonus animals and blocks in spout rows, easing rate.
+const ModeRulesRecord ModeRules[3] = {
+    {0, 2, 60, 60, 3, 3, 0, 0, 0.2f},
+    {2048, 2, 60, 30, 2, 3, 1, 0, 0.3f},
+    {32768, 3, 60, 15, 2, 3, 1, 1, 0.4f},
+};
+
+void ResetBoardState(void) {
+  for (auto& row : Board) {
+    for (int8_t& cell : row) cell = EmptyCell;
+  }
+  CellMotion = CellMotionRecord{};
+  PartsImage = 0;
+  BoardOffsetX = BoardOffsetY = 0;
+  CurrentGameMode = Easy;
+}
 
 bool BoardIsWellCell(int32_t row, int32_t column) {
   return row >= WellTopRow && row <= WellBottomRow && column >= WellLeftColumn && column <= WellRightColumn;

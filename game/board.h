@@ -1,14 +1,63 @@
-// The board's geometry and the easing of its drawn positions. The Board,
-// CellMotion and ModeRules themselves live in state.h; this module names the
-// well's bounds (in cells and in board pixels) and the pair's fixed places,
-// looks up the rules of the mode being played, draws the next pair's kinds,
-// puts well positions at rest, and moves every well position's drawn place
-// one easing step towards its target each play frame.
+// The board and what every rule of play works on: the Board of cells and
+// their kinds, the CellMotion through which pieces glide into their cells,
+// the set's tile image and the board's screen offsets, the mode being played
+// and its ModeRules. This module names the well's bounds (in cells and in
+// board pixels) and the pair's fixed places, looks up the rules of the mode
+// being played, draws the next pair's kinds, puts well positions at rest,
+// and moves every well position's drawn place one easing step towards its
+// target each play frame. All of it is zero at process start.
 #pragma once
 
 #include <stdint.h>
 
-#include "game/state.h"
+constexpr int BoardRows = 13;
+constexpr int BoardColumns = 12;
+constexpr int CellSize = 64;
+constexpr float SnapDistance = 0.2f;
+
+// The value of a cell, also the index of its tile in the set's tile image.
+enum CellKind : int8_t {
+  EmptyCell = 0,
+  // 1..4 AnimalCell, 5..8 SweeperAnimal
+  BlockCell = 9,
+  BonusAnimal = 10,
+  BonusGlow = 11,
+};
+
+// Row 0 at the top, column 0 at the left.
+extern int8_t Board[BoardRows][BoardColumns];
+
+// Where each position's piece rests and where it is drawn this frame, in
+// board pixels.
+struct CellMotionRecord {
+  float targetX[BoardRows][BoardColumns];
+  float targetY[BoardRows][BoardColumns];
+  float drawnX[BoardRows][BoardColumns];
+  float drawnY[BoardRows][BoardColumns];
+};
+extern CellMotionRecord CellMotion;
+
+// The animal set's tile image (0 before the first game), and the screen
+// position of board position (0, 0).
+extern int PartsImage;
+extern int32_t BoardOffsetX, BoardOffsetY;
+
+// The mode chosen in the menus for the game being played.
+enum GameMode : int32_t { Easy = 0, Normal = 1, Hard = 2 };
+extern int32_t CurrentGameMode;
+
+struct ModeRulesRecord {
+  uint32_t seed;
+  int32_t startRows;
+  int32_t countdownAtNewGame;
+  int32_t countdownAtTurnEnd;
+  int32_t turnsPerSpout;
+  int32_t turnsPerSpoutInPinch;
+  int32_t bonusInSpouts;
+  int32_t blocksInSpouts;
+  float easeRate;
+};
+extern const ModeRulesRecord ModeRules[3];
 
 // The well: rows 2 (top) to 11 (bottom), columns 1 to 10. Everything outside
 // it in the Board is always empty.
@@ -62,3 +111,7 @@ void EaseCells(void);
 // Draws the next pair's two kinds, each 1 + RandUpTo(highest), again until
 // they differ.
 void DrawNextPairKinds(int32_t highest);
+
+// The Board, CellMotion, tile image, offsets and mode back to their start
+// values.
+void ResetBoardState(void);

@@ -4,9 +4,15 @@
 // and spouts.
 #include "game/gravity.h"
 
+#include "game/assets.h"
 #include "game/board.h"
-#include "game/state.h"
 #include "platform/platform.h"
+
+int32_t SpoutCount;
+
+void ResetGravityState(void) {
+  SpoutCount = 0;
+}
 
 namespace {
 

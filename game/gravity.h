@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 
+// The spouts of the current game.
+extern int32_t SpoutCount;
+
 // Lets every piece fall into the empty cells below it; a moved piece is
 // drawn at its old height and eases down.
 void ApplyGravity(void);
@@ -18,3 +21,6 @@ void SpoutAnimals(void);
 // of the spout: 0 to 3, or on every fourth spout (s 3) 0 to 7 with a one in
 // eight chance of a sweeper's value.
 int32_t SpoutRowDraw(int32_t s);
+
+// SpoutCount back to 0.
+void ResetGravityState(void);

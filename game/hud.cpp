@@ -7,7 +7,10 @@
 #include <iterator>
 
 #include "game/board.h"
-#include "game/state.h"
+#include "game/play_state.h"
+#include "game/resolve.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "game/text.h"
 #include "platform/platform.h"
 

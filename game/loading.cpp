@@ -3,13 +3,27 @@
 
 #include <iterator>
 
+#include "game/assets.h"
 #include "game/hud.h"
 #include "game/menu_draw.h"
+#include "game/menus.h"
 #include "game/reports.h"
+#include "game/scene_rules.h"
 #include "game/scores.h"
-#include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
+
+int RunnerImage, WaitImage;
+LoadingProgressRecord LoadingProgress;
+uint32_t LoadingRunnerStep;
+int32_t LoadingRunnerTick;
+
+void ResetLoadingState(void) {
+  RunnerImage = WaitImage = 0;
+  LoadingProgress = LoadingProgressRecord{};
+  LoadingRunnerStep = 0;
+  LoadingRunnerTick = 0;
+}
 
 namespace {
 

@@ -6,7 +6,29 @@
 // volume and opens the title screen.
 #pragma once
 
+#include <stdint.h>
+
+// The loading screen's two pictures, loaded by the start-up: the runner and
+// the wait picture.
+extern int RunnerImage, WaitImage;
+
+// The bar: the loads pending when they were issued, the length it heads for
+// and the length drawn, in pixels.
+struct LoadingProgressRecord {
+  int32_t total;
+  float target;
+  float shown;
+};
+extern LoadingProgressRecord LoadingProgress;
+// The runner: the step counts up without bound (the frame drawn is the step
+// modulo 6); the tick runs 0, 1, 2 between steps.
+extern uint32_t LoadingRunnerStep;
+extern int32_t LoadingRunnerTick;
+
 // The step of scene Boot.
 void BeginAssetLoads(void);
 // The step of scene Loading; does not return when a load failed.
 void UpdateLoadingScreen(void);
+
+// Every value above back to its start value.
+void ResetLoadingState(void);

@@ -8,7 +8,11 @@
 
 #include <iterator>
 
-#include "game/state.h"
+#include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/menus.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "game/text.h"
 #include "platform/platform.h"
 

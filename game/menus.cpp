@@ -5,10 +5,19 @@
 #include "game/menus.h"
 
 #include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/board.h"
 #include "game/new_game.h"
 #include "game/scene_rules.h"
-#include "game/state.h"
 #include "platform/platform.h"
+
+int32_t CurrentMenuScreen;
+int32_t MenuCursor;
+
+void ResetMenuState(void) {
+  CurrentMenuScreen = Title;
+  MenuCursor = 0;
+}
 
 namespace {
 

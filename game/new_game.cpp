@@ -5,10 +5,25 @@
 // with the well already laid.
 #include "game/new_game.h"
 
+#include "game/animal_sets.h"
+#include "game/assets.h"
 #include "game/board.h"
+#include "game/gravity.h"
+#include "game/pair.h"
+#include "game/play_state.h"
 #include "game/reports.h"
-#include "game/state.h"
+#include "game/resolve.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "platform/platform.h"
+
+int BackgroundImage;
+int32_t UseBackgroundImage;
+
+void ResetNewGameState(void) {
+  BackgroundImage = 0;
+  UseBackgroundImage = 0;
+}
 
 namespace {
 

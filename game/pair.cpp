@@ -6,8 +6,19 @@
 #include "game/pair.h"
 
 #include "game/board.h"
+#include "game/gravity.h"
+#include "game/play_state.h"
 #include "game/scene_rules.h"
-#include "game/state.h"
+
+FallingPairRecord FallingPair;
+MoveRepeatRecord MoveRepeat;
+float FallSpeed;
+
+void ResetPairState(void) {
+  FallingPair = FallingPairRecord{};
+  MoveRepeat = MoveRepeatRecord{};
+  FallSpeed = 0.0f;
+}
 
 constexpr float SoftDropStep = 10.0f;
 constexpr float FallSpeedCap = 30.0f;

@@ -7,13 +7,15 @@
 
 #include <math.h>
 
+#include "game/assets.h"
 #include "game/board.h"
 #include "game/gravity.h"
+#include "game/menus.h"
 #include "game/pair.h"
+#include "game/play_state.h"
 #include "game/resolve.h"
 #include "game/scene_rules.h"
 #include "game/scores.h"
-#include "game/state.h"
 #include "platform/platform.h"
 
 constexpr int32_t GameOverWait = 300;

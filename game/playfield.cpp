@@ -4,8 +4,11 @@
 // once its countdown has run out. It only reads the play state.
 #include "game/playfield.h"
 
+#include "game/assets.h"
 #include "game/board.h"
-#include "game/state.h"
+#include "game/new_game.h"
+#include "game/pair.h"
+#include "game/play_state.h"
 #include "platform/platform.h"
 
 namespace {

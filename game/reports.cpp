@@ -2,9 +2,14 @@
 // thread, so the game stands still while the box is open.
 #include "game/reports.h"
 
-#include "game/state.h"
 #include "game/text.h"
 #include "platform/platform.h"
+
+int32_t AnimalErrorCode;
+
+void ResetReportState(void) {
+  AnimalErrorCode = 0;
+}
 
 namespace {
 

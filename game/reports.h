@@ -3,6 +3,11 @@
 // first wherever it had started. None of the Fail operations returns.
 #pragma once
 
+#include <stdint.h>
+
+// The code of the animal-data failure that FailAnimalData reports.
+extern int32_t AnimalErrorCode;
+
 // The library could not start (no usable display, or a second copy).
 [[noreturn]] void FailGraphicsInit(void);
 // A broken animal set; the text is chosen by AnimalErrorCode (0..6; any other
@@ -18,3 +23,6 @@
 // data.bin is missing: the box only, shown before the library starts; the
 // caller ends the program.
 void ShowMissingArchiveReport(void);
+
+// AnimalErrorCode back to 0.
+void ResetReportState(void);

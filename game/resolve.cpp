@@ -7,10 +7,20 @@
 // absurdly long chain can only end at the cap.
 #include "game/resolve.h"
 
+#include "game/assets.h"
 #include "game/board.h"
 #include "game/gravity.h"
-#include "game/state.h"
+#include "game/pair.h"
+#include "game/play_state.h"
 #include "platform/platform.h"
+
+int64_t Score;
+int32_t ChainCounter, ClearedCount, BonusGroupCount, TurnCounter;
+
+void ResetResolveState(void) {
+  Score = 0;
+  ChainCounter = ClearedCount = BonusGroupCount = TurnCounter = 0;
+}
 
 namespace {
 

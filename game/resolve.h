@@ -9,6 +9,12 @@
 
 #include <stdint.h>
 
+// The play counters: the score of the game, the resolve steps of this turn,
+// the cells erased and the bonus groups erased in this step, and the turns
+// ended since the last spout.
+extern int64_t Score;
+extern int32_t ChainCounter, ClearedCount, BonusGroupCount, TurnCounter;
+
 // One chain step; leaves the cells it erased in ClearedCount (0: the turn
 // has ended inside the call).
 void ResolveStep(void);
@@ -21,3 +27,6 @@ void EraseGroup(int32_t row, int32_t column, int8_t kind);
 // The end of a turn: the next pair at its spawn, the countdown, the turn
 // count and, when due, a spout.
 void TurnEnd(void);
+
+// The play counters back to 0.
+void ResetResolveState(void);

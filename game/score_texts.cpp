@@ -7,7 +7,7 @@
 
 #include "game/hud.h"
 #include "game/menu_draw.h"
-#include "game/state.h"
+#include "game/scores.h"
 
 namespace {
 
@@ -23,4 +23,9 @@ void WarmChangedScores(void) {
   WarmHudScores();
   warmedScores = ScoreTable;
   scoresWarmed = 1;
+}
+
+void ResetScoreTextState(void) {
+  warmedScores = ScoreTableRecord{};
+  scoresWarmed = 0;
 }

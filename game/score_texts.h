@@ -11,3 +11,6 @@
 // were, warms the rankings' rows and a new game's scores; nothing otherwise,
 // at the cost of one comparison.
 void WarmChangedScores(void);
+
+// Forgets the texts warmed, as before the first frame.
+void ResetScoreTextState(void);

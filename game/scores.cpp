@@ -5,8 +5,10 @@
 
 #include "game/board.h"
 #include "game/reports.h"
-#include "game/state.h"
+#include "game/resolve.h"
 #include "platform/platform.h"
+
+ScoreTableRecord ScoreTable;
 
 namespace {
 
@@ -61,6 +63,10 @@ void DecodeTable(const uint8_t in[TableBytes]) {
 }
 
 }  // namespace
+
+void ResetScoreState(void) {
+  ScoreTable = ScoreTableRecord{};
+}
 
 int SetSaveFile(const char* path) {
   if (path == nullptr) {

@@ -9,6 +9,19 @@
 // place p, mode m at 250 + 4 (6 (3p + m) + f)).
 #pragma once
 
+#include <stdint.h>
+
+// The local time a score was made.
+struct ScoreTime {
+  int32_t year, month, day, hour, minute, second;
+};
+// Place p (0 the best) of mode m at [p][m].
+struct ScoreTableRecord {
+  int64_t scores[10][3];
+  ScoreTime times[10][3];
+};
+extern ScoreTableRecord ScoreTable;
+
 // Names the file the table is kept in instead of "save.dat" in the working
 // directory (the temporary file goes beside it), or none (nullptr): the
 // table is then neither read nor written. For tools that play games
@@ -37,3 +50,6 @@ void RecordScore(void);
 // in the report all the same. When neither way works the program ends with
 // its report.
 void WriteSaveFile(void);
+
+// The table back to empty (all zero). The file named by SetSaveFile stays.
+void ResetScoreState(void);

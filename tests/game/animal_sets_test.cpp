@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
+#include "game/reports.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"

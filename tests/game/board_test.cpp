@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "tests/support/well.h"
 

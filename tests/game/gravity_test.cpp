@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
 #include "game/board.h"
-#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/sounds.h"

@@ -6,7 +6,11 @@
 
 #include <string>
 
-#include "game/state.h"
+#include "game/board.h"
+#include "game/play_state.h"
+#include "game/resolve.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 

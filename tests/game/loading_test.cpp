@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
 #include "game/loop.h"
-#include "game/state.h"
+#include "game/menus.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "game/text.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"

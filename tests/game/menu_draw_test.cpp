@@ -7,7 +7,12 @@
 
 #include <string>
 
-#include "game/state.h"
+#include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/board.h"
+#include "game/menus.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
+#include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/board.h"
+#include "game/scene_rules.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"

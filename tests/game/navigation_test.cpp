@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/board.h"
 #include "game/loop.h"
-#include "game/state.h"
+#include "game/menus.h"
+#include "game/play_state.h"
+#include "game/scene_rules.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"

@@ -11,7 +11,15 @@
 
 #include <string>
 
-#include "game/state.h"
+#include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/board.h"
+#include "game/gravity.h"
+#include "game/pair.h"
+#include "game/play_state.h"
+#include "game/resolve.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"

@@ -9,7 +9,10 @@
 
 #include <vector>
 
-#include "game/state.h"
+#include "game/board.h"
+#include "game/gravity.h"
+#include "game/play_state.h"
+#include "game/scene_rules.h"
 #include "platform/fake/fake.h"
 
 namespace {

@@ -14,9 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/board.h"
+#include "game/gravity.h"
 #include "game/loop.h"
+#include "game/menus.h"
 #include "game/new_game.h"
-#include "game/state.h"
+#include "game/pair.h"
+#include "game/play_state.h"
+#include "game/resolve.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"

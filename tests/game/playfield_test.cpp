@@ -6,8 +6,11 @@
 
 #include <string>
 
+#include "game/assets.h"
 #include "game/board.h"
-#include "game/state.h"
+#include "game/new_game.h"
+#include "game/pair.h"
+#include "game/play_state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"

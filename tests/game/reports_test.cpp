@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 

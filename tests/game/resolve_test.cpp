@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
 #include "game/board.h"
 #include "game/gravity.h"
-#include "game/state.h"
+#include "game/pair.h"
+#include "game/play_state.h"
+#include "game/scene_rules.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/sounds.h"

@@ -18,7 +18,6 @@
 #include "game/new_game.h"
 #include "game/phases.h"
 #include "game/resolve.h"
-#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/well.h"

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
+#include "game/board.h"
+#include "game/resolve.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "game/loading.h"
-#include "game/state.h"
+#include "game/menus.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "game/text.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "game/board.h"
-#include "game/state.h"
 
 using Picture = std::vector<std::string>;
 constexpr char CellChars[] = ".123456789a";

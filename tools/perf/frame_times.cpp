@@ -33,16 +33,19 @@
 
 #include "archive/routed_table.h"
 #include "game/animal_sets.h"
+#include "game/assets.h"
+#include "game/board.h"
 #include "game/hud.h"
 #include "game/loading.h"
 #include "game/loop.h"
 #include "game/menus.h"
 #include "game/new_game.h"
 #include "game/phases.h"
+#include "game/play_state.h"
 #include "game/playfield.h"
 #include "game/resources.h"
 #include "game/scene_rules.h"
-#include "game/state.h"
+#include "game/scores.h"
 #include "platform/platform.h"
 
 namespace {

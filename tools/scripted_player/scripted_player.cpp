@@ -5,8 +5,10 @@
 // before upright and left before right.
 #include "tools/scripted_player/scripted_player.h"
 
+#include "game/board.h"
+#include "game/pair.h"
 #include "game/phases.h"
-#include "game/state.h"
+#include "game/play_state.h"
 
 namespace {
 

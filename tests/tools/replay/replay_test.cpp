@@ -18,7 +18,11 @@
 #include <sstream>
 #include <string>
 
-#include "game/state.h"
+#include "game/board.h"
+#include "game/menus.h"
+#include "game/play_state.h"
+#include "game/scene_rules.h"
+#include "game/scores.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
