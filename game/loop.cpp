@@ -9,13 +9,17 @@
 
 #include "archive/routed_table.h"
 #include "archive/settings.h"
+#include "game/animal_sets.h"
 #include "game/archive_key.h"
 #include "game/assets.h"
 #include "game/board.h"
+#include "game/gravity.h"
 #include "game/hud.h"
 #include "game/loading.h"
 #include "game/menu_draw.h"
 #include "game/menus.h"
+#include "game/new_game.h"
+#include "game/pair.h"
 #include "game/phases.h"
 #include "game/play_state.h"
 #include "game/playfield.h"
@@ -222,6 +226,25 @@ void GameShutDown(void) {
   SndDeleteAll();
   FontDeleteAll();
   SysEnd();
+}
+
+void ResetGameState(void) {
+  FrameClock = FrameClockRecord{};
+  HalfSizeWindow = 0;
+  ResetSceneState();
+  ResetAssetState();
+  ResetLoadingState();
+  ResetReportState();
+  ResetBoardState();
+  ResetResolveState();
+  ResetGravityState();
+  ResetNewGameState();
+  ResetPairState();
+  ResetPlayState();
+  ResetMenuState();
+  ResetScoreState();
+  ResetScoreTextState();
+  ResetAnimalSetState();
 }
 
 int GameMain(void) {

@@ -1,7 +1,9 @@
 // The program's entry and its frame loop: start-up, one frame at a time at
 // 60 frames per second, and the shutdown. The loop stands above the scenes
-// and calls each frame's step of the current one; the rules the scenes
-// share (the key press, the fade) are in scene_rules.h.
+// and calls each frame's step of the current one; the values and rules the
+// scenes share (the scene, the key press, the fade) are in scene_rules.h.
+// Standing above every module, it also holds the one reset of the game's
+// program-wide values to their start.
 #pragma once
 
 #include <stdint.h>
@@ -31,3 +33,9 @@ void GameShutDown(void);
 // The step of a frame that runs the current scene's update and drawing;
 // also timed on its own by the frame-time tool.
 void GameSceneStep(void);
+
+// Puts every program-wide value of the game back to its start value, as at
+// process start: the loop's own and each module's reset in turn. For the
+// tools and tests that run the game more than once in one process; the
+// library's state and the save file named by SetSaveFile stay as they are.
+void ResetGameState(void);

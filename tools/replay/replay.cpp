@@ -10,7 +10,6 @@
 #include "game/loop.h"
 #include "game/menus.h"
 #include "game/new_game.h"
-#include "game/pair.h"
 #include "game/play_state.h"
 #include "game/resolve.h"
 #include "game/scene_rules.h"
@@ -140,33 +139,12 @@ int LoadReplayScript(const char* path, std::vector<ReplayStep>* steps, std::stri
   return 0;
 }
 
-namespace {
-
-// The state the new game does not set, as it is when the program starts, so
-// that every replay of a script plays the same game.
-void ResetCarriedState(void) {
-  MoveRepeat = MoveRepeatRecord{};
-  FallSpeed = 0.0f;
-  Paused = 0;
-  Pinch = 0;
-  PinchBlink = 0;
-  KeyboardState = KeyboardStateRecord{};
-  FrameClock = FrameClockRecord{};
-  CellMotion = CellMotionRecord{};
-  memset(Board, 0, sizeof(Board));
-  Fade = FadeRecord{};
-  ScoreTable = ScoreTableRecord{};
-  // The fake's reset released every image.
-  PartsImage = 0;
-  BackgroundImage = 0;
-}
-
-}  // namespace
-
 int RunReplay(int32_t mode, const std::vector<ReplayStep>& steps, const char* saveFile, ReplayResult* out) {
   if (SetSaveFile(saveFile) != 0) return -1;
+  // The library and the game as at process start, so that every replay of a
+  // script plays the same game.
   FakeReset();
-  ResetCarriedState();
+  ResetGameState();
   SysApiLock();
   SysStart();
   SysApiUnlock();
