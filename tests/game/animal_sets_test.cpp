@@ -15,6 +15,7 @@
 #include "game/reports.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -57,17 +58,15 @@ std::string Report(int code) {
          "\n\\[library ended\\]$";
 }
 
-class AnimalSetsTest : public ::testing::Test {
+class AnimalSetsTest : public GameTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(EnterTempFolder(&folder_, "animals"), 0);
     ASSERT_EQ(mkdir("Animal", 0755), 0);
     for (const char16_t* name : {u"cats", u"dogs", u"my", u"cats,ネコ", u"ca"}) MakeFolder(name);
-    FakeReset();
+    GameTest::SetUp();
     SysSetFileLayer(nullptr, NoteLibraryEnd);
     ASSERT_EQ(SysStart(), 0);
-    AnimalCatalogue = {};
-    AnimalErrorCode = 0;
   }
   void TearDown() override {
     FakeReset();

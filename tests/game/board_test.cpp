@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/well.h"
 
 namespace {
+
+using BoardTest = GameTest;
 
 bool AtRest(int row, int column) {
   return CellMotion.drawnX[row][column] == CellMotion.targetX[row][column] &&
          CellMotion.drawnY[row][column] == CellMotion.targetY[row][column];
 }
 
-TEST(Board, WellCellsAreRowsTwoToElevenAndColumnsOneToTen) {
+TEST_F(BoardTest, WellCellsAreRowsTwoToElevenAndColumnsOneToTen) {
   struct Case {
     int row, column;
     bool well;
@@ -37,7 +40,7 @@ TEST(Board, WellCellsAreRowsTwoToElevenAndColumnsOneToTen) {
   EXPECT_EQ(PreviewRest.y2, 400.0f);
 }
 
-TEST(Board, ModeRulesOfTheCurrentModeAndNoReadPastTheTable) {
+TEST_F(BoardTest, ModeRulesOfTheCurrentModeAndNoReadPastTheTable) {
   for (int32_t mode : {0, 1, 2}) {
     CurrentGameMode = mode;
     EXPECT_EQ(CurrentModeIndex(), mode);
@@ -48,13 +51,11 @@ TEST(Board, ModeRulesOfTheCurrentModeAndNoReadPastTheTable) {
     EXPECT_EQ(CurrentModeIndex(), Easy) << mode;
     EXPECT_EQ(&CurrentModeRules(), &ModeRules[Easy]) << mode;
   }
-  CurrentGameMode = Easy;
 }
 
 // One step in single precision: drawn + (target - drawn) x rate, each
 // product rounded on its own.
-TEST(Board, EaseStepIsSinglePrecisionAndMovesBothAxes) {
-  FakeReset();
+TEST_F(BoardTest, EaseStepIsSinglePrecisionAndMovesBothAxes) {
   struct Case {
     int32_t mode;
     float drawnX, drawnY;  // of position (10, 4), whose target is (256, 640)
@@ -79,13 +80,11 @@ TEST(Board, EaseStepIsSinglePrecisionAndMovesBothAxes) {
     EXPECT_TRUE(AtRest(2, 1));
     EXPECT_TRUE(AtRest(11, 10));
   }
-  CurrentGameMode = Easy;
 }
 
 // A piece displaced by one or two rows comes to rest on a fixed frame per
 // mode; the snap tests the vertical distance alone.
-TEST(Board, DisplacedPieceRestsOnTheModesFrame) {
-  FakeReset();
+TEST_F(BoardTest, DisplacedPieceRestsOnTheModesFrame) {
   struct Case {
     int32_t mode;
     int rows;
@@ -106,12 +105,10 @@ TEST(Board, DisplacedPieceRestsOnTheModesFrame) {
     }
     EXPECT_EQ(step, c.restStep) << "mode " << c.mode << ", rows " << c.rows;
   }
-  CurrentGameMode = Easy;
 }
 
 // Only the 100 well positions ease; the rest of the grids stays as it is.
-TEST(Board, EaseTouchesOnlyTheWell) {
-  FakeReset();
+TEST_F(BoardTest, EaseTouchesOnlyTheWell) {
   CurrentGameMode = Hard;
   PutWellAtRest();
   CellMotion.drawnY[1][5] = 5.0f;
@@ -123,7 +120,6 @@ TEST(Board, EaseTouchesOnlyTheWell) {
   EXPECT_EQ(CellMotion.drawnY[12][3], 7.0f);
   EXPECT_EQ(CellMotion.drawnY[4][0], 9.0f);
   EXPECT_EQ(CellMotion.drawnY[4][11], 11.0f);
-  CurrentGameMode = Easy;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/board.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/sounds.h"
 #include "tests/support/well.h"
 
@@ -48,20 +49,13 @@ int DrawsMade(uint32_t seed, uint32_t nextWord) {
   return -1;
 }
 
-class Gravity : public ::testing::Test {
+class Gravity : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
+    GameTest::SetUp();
     SpoutSound = LoadSound("gravity_spout.wav");
     ASSERT_GT(SpoutSound, 0);
     FakeClearSoundEvents();
-    memset(Board, 0, sizeof Board);
-    SpoutCount = 0;
-    CurrentGameMode = Easy;
-  }
-  void TearDown() override {
-    SpoutSound = 0;
-    CurrentGameMode = Easy;
   }
 };
 

@@ -13,25 +13,18 @@
 #include "game/scores.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
-class HudTest : public ::testing::Test {
+class HudTest : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
+    GameTest::SetUp();
     BigFont = FontCreate(u"Meiryo", 96, 3);
     MediumFont = FontCreate(u"Meiryo", 36, 3);
     SmallFont = FontCreate(u"Meiryo", 24, 2);
     PartsImage = 7001;
-    CurrentGameMode = Easy;
-    PlayPhase = Falling;
-    Countdown = 0;
-    Paused = 0;
-    Pinch = 0;
-    PinchBlink = 0;
-    Score = 0;
-    ShownHighScore = 0;
     NextPair = {1, 2, 758.0f, 400.0f, 822.0f, 400.0f};
   }
   const FakeDrawCall* Text(const std::u16string& text) {
@@ -146,7 +139,6 @@ TEST_F(HudTest, PauseHidesTheWarningAndShowsFourCentredTexts) {
 // The list the head-up display warms the text cache from holds every text
 // it draws in its font, the scores a game starts with included.
 TEST_F(HudTest, EveryTextAGameStartsWithIsWarmed) {
-  ScoreTable = {};
   ScoreTable.scores[0][Normal] = 4321;
   WarmHudTexts();
   WarmHudScores();

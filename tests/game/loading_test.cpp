@@ -22,6 +22,7 @@
 #include "game/text.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -64,7 +65,7 @@ void NoteLibraryEnd() {
   }
 }
 
-class LoadingTest : public ::testing::Test {
+class LoadingTest : public GameTest {
  protected:
   void SetUp() override {
     // Death tests run the test again in a fresh process, with a working
@@ -81,20 +82,9 @@ class LoadingTest : public ::testing::Test {
       fputs("sound", file);
       fclose(file);
     }
-    FakeReset();
-    KeyboardState = {};
-    Fade = {};
-    FrameClock = {};
-    LoadingProgress = {};
-    LoadingRunnerStep = 0;
-    LoadingRunnerTick = 0;
-    MusicVolume = 0;
-    ScoreTable = {};
-    CurrentScene = Boot;
+    GameTest::SetUp();
+    // Not the title, so that the end of loading is seen to open it.
     CurrentMenuScreen = MainMenu;
-    for (int& h : TextureHandles) h = 0;
-    for (int& h : MusicHandles) h = 0;
-    for (int& h : EffectHandles) h = 0;
     TextColor = GfxColor(255, 255, 255);
     SmallFont = FontCreate(u"Meiryo", 24, 2);
     RunnerImage = GfxLoadImage(u"data/texture/velzora.png", 1);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -35,25 +37,18 @@ namespace {
 // A scene value with no step, so a frame runs only the loop's own work.
 constexpr int32_t IdleScene = 5;
 
-void ResetLoopState() {
-  FakeReset();
-  KeyboardState = {};
-  Fade = {};
-  FrameClock = {};
-  HalfSizeWindow = 0;
-  MusicVolume = 0;
-  TitleMusic = 0;
-  GameMainMusic = 0;
+// A fresh game whose frames run only the loop's own work.
+void IdleGame() {
+  ResetFakeAndGame();
   CurrentScene = IdleScene;
-  CurrentMenuScreen = Title;
 }
 
 // Each test runs in a fresh temporary folder.
-class LoopTest : public ::testing::Test {
+class LoopTest : public GameTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(EnterTempFolder(&folder_, "loop"), 0);
-    ResetLoopState();
+    IdleGame();
   }
   void TearDown() override { FakeReset(); }
   TempFolder folder_;  // worked in, and removed after each case
@@ -133,7 +128,7 @@ TEST_F(LoopTest, MusicVolumeStepsWhileHeldWithinItsRange) {
       {128, {}, 1, true, 128, {}},
   };
   for (const Case& c : cases) {
-    ResetLoopState();
+    IdleGame();
     TitleMusic = SndLoad(u"m.wav");
     int gameMusic = SndLoad(u"m.wav");
     ASSERT_GT(TitleMusic, 0);
@@ -199,7 +194,7 @@ TEST_F(LoopTest, EscapeEndsTheLoopOnlyAfterLoading) {
     int ends;
   } cases[] = {{Boot, 0}, {Menus, 1}, {Quitting, 1}, {IdleScene, 0}};
   for (const Case& c : cases) {
-    ResetLoopState();
+    IdleGame();
     CurrentScene = c.scene;
     FakePushKeyFrame({KeyEscape});
     EXPECT_EQ(GameFrame(), c.ends) << "scene " << c.scene;
@@ -250,10 +245,9 @@ TEST_F(LoopTest, PlayFramesCapTheScoreThenShowTheHighScore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLoopState();
+    IdleGame();
     PausedGame();
     CurrentGameMode = Normal;
-    ScoreTable = {};
     ScoreTable.scores[0][Normal] = c.best;
     ScoreTable.scores[0][Easy] = c.best + 1;
     ShownHighScore = c.shown;
@@ -264,9 +258,6 @@ TEST_F(LoopTest, PlayFramesCapTheScoreThenShowTheHighScore) {
     EXPECT_EQ(ScoreDrawnAt(236), Digits(c.wantScore));
     EXPECT_EQ(ScoreDrawnAt(96), Digits(c.wantShown));
   }
-  Score = ShownHighScore = 0;
-  ScoreTable = {};
-  CurrentGameMode = Easy;
 }
 
 // While the pinch lasts the blink counter runs 1, 2, ..., 60, 0, 1, ...: a
@@ -282,7 +273,6 @@ TEST_F(LoopTest, PinchBlinkCountsACycleOfSixtyOneFrames) {
   Pinch = 0;
   GameSceneStep();
   EXPECT_EQ(PinchBlink, 0);
-  Paused = 0;
 }
 
 // Scores that change (read at the end of loading, or a game recorded) get
@@ -293,7 +283,6 @@ TEST_F(LoopTest, ChangedScoresAreWarmedByTheNextFrameOfEitherScene) {
   BigFont = FontCreate(u"Meiryo", 96, 3);
   MediumFont = FontCreate(u"Meiryo", 36, 3);
   SmallFont = FontCreate(u"Meiryo", 24, 2);
-  ScoreTable = {};
   for (int mode = 0; mode < 3; mode++) {
     if (mode % 2 == 0) {
       CurrentScene = Menus;
@@ -317,8 +306,6 @@ TEST_F(LoopTest, ChangedScoresAreWarmedByTheNextFrameOfEitherScene) {
     EXPECT_TRUE(row) << "mode " << mode << ": the new row is not warmed";
     EXPECT_TRUE(best) << "mode " << mode << ": the new best is not warmed";
   }
-  ScoreTable = {};
-  Paused = 0;
 }
 
 TEST_F(LoopTest, PreviousKeysCopyTheFrameAtItsEnd) {
@@ -345,7 +332,7 @@ TEST_F(LoopTest, FramesArePacedToTheirSlotsOfAOneSecondCycle) {
       (uint64_t(0x7FFFFFFF) - 990) * 1000,  // ... and near the cycle's end
   };
   for (uint64_t start : startsUs) {
-    ResetLoopState();
+    IdleGame();
     FakeSetTickStep(1);
     FakeSetClockUs(start);
     for (int frame = 1; frame <= 60; frame++) {
@@ -393,6 +380,81 @@ TEST_F(LoopTest, TheMainLoopEndsAtThePumpAfterTheWindowClosedDuringAWait) {
   EXPECT_EQ(FakeEndCount(), 1);
 }
 
+// Everything a run from the start-up into a game needs besides the start
+// files: the assets the loading screen loads and one animal set.
+void WriteGameFiles() {
+  WriteStartFiles();
+  for (const char* folder : {"data/bgm", "data/se", "Animal", "Animal/cats"})
+    ASSERT_EQ(mkdir(folder, 0755), 0);
+  for (const char* name : {"titlelogo", "titlebackground", "frame1", "frame2", "frame3"})
+    ASSERT_EQ(FakeWritePng((std::string("data/texture/") + name + ".png").c_str(), 240, 120, 0x808080FF), 0);
+  for (const char* path :
+       {"data/bgm/title.mp3", "data/bgm/gamemain.mp3", "data/se/select1.mp3", "data/se/select2.mp3",
+        "data/se/get.mp3", "data/se/spout.wav", "data/se/gameover.mp3"})
+    WriteFile(path, "RIFF");
+  ASSERT_EQ(FakeWritePng("Animal/cats/Parts.png", 768, 64, 0x808080FF), 0);
+  // "cats" CR LF "Cats" CR LF in UTF-16 little-endian after the mark.
+  std::string list = "\xFF\xFE";
+  for (char c : std::string("cats\r\nCats\r\n")) list += std::string(1, c) + '\0';
+  WriteFile("Animal/list.txt", list);
+}
+
+// What the frames of a run drew, played and showed, one line a record. The
+// fake numbers its handles on across a reset, so each handle is written as
+// the order in which the run first met it.
+std::string RunOfFrames(const std::vector<std::pair<int, std::vector<int>>>& steps) {
+  std::map<int, int> met;
+  auto id = [&met](int handle) {
+    return handle <= 0 ? handle : met.emplace(handle, int(met.size()) + 1).first->second;
+  };
+  std::string log;
+  for (const auto& [frames, keys] : steps) {
+    for (int i = 0; i < frames; i++) {
+      FakePushKeyFrame(keys);
+      EXPECT_EQ(GameFrame(), 0);
+      char line[256];
+      for (const FakeDrawCall& call : FakeDrawCalls()) {
+        snprintf(line, sizeof line, "draw %d %d %d %d %d %d %d %d %08x %d %d %d ", call.op, call.x, call.y,
+                 call.x2, call.y2, call.srcX, id(call.image), id(call.rootImage), call.colour, call.blend,
+                 call.blendParam, id(call.font));
+        log += line + std::string(call.text.begin(), call.text.end()) + "\n";
+      }
+      for (const FakeSoundEvent& event : FakeSoundEvents()) {
+        snprintf(line, sizeof line, "sound %d %d %d\n", event.op, id(event.sound), event.volume);
+        log += line;
+      }
+      snprintf(line, sizeof line, "frame scale %g warmed %zu\n", FakeWindowScaleX(),
+               FakeWarmedTexts().size());
+      log += line;
+      FakeClearDrawCalls();
+      FakeClearSoundEvents();
+    }
+  }
+  return log;
+}
+
+// A run from the start-up through loading and the menus into a game, left
+// paused at half size with the volume lowered, changes the values of every
+// part of the game; after the reset the same run plays frame for frame as
+// the first, as in a fresh process.
+TEST_F(LoopTest, AfterTheResetARunPlaysAsInAFreshProcess) {
+  WriteGameFiles();
+  const std::vector<std::pair<int, std::vector<int>>> steps = {
+      {3, {}}, {1, {KeyQ}},     {2, {KeyA}}, {1, {KeyEnter}},          {1, {}},       {1, {KeyEnter}},
+      {1, {}}, {1, {KeyEnter}}, {1, {}},     {1, {KeyDown}},           {1, {}},       {1, {KeyEnter}},
+      {1, {}}, {1, {KeyEnter}}, {110, {}},   {20, {KeyDown, KeyLeft}}, {1, {KeyTab}}, {3, {}},
+  };
+  ASSERT_EQ(GameStartUp(), 0);
+  std::string first = RunOfFrames(steps);
+  ASSERT_EQ(CurrentScene, Play);
+  ASSERT_EQ(Paused, 1);
+  ASSERT_EQ(CurrentGameMode, Normal);
+
+  ResetFakeAndGame();
+  ASSERT_EQ(GameStartUp(), 0);
+  EXPECT_TRUE(RunOfFrames(steps) == first) << "the run after the reset differs";
+}
+
 TEST_F(LoopTest, StartUpPreparesTheLibraryTheSettingsFontsAndImages) {
   WriteStartFiles();
   ASSERT_EQ(GameStartUp(), 0);
@@ -427,7 +489,7 @@ TEST_F(LoopTest, StartUpPreparesTheLibraryTheSettingsFontsAndImages) {
 TEST_F(LoopTest, WithoutDataBinTheReportIsShownAndNothingStarts) {
   // Missing, or present only as a folder.
   for (int asFolder = 0; asFolder < 2; asFolder++) {
-    ResetLoopState();
+    IdleGame();
     if (asFolder) {
       ASSERT_EQ(mkdir("data.bin", 0755), 0);
     }

@@ -15,13 +15,14 @@
 #include "game/scores.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
-class MenuDrawTest : public ::testing::Test {
+class MenuDrawTest : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
+    GameTest::SetUp();
     BigFont = FontCreate(u"Meiryo", 96, 3);
     MediumFont = FontCreate(u"Meiryo", 36, 3);
     SmallFont = FontCreate(u"Meiryo", 24, 2);
@@ -29,8 +30,6 @@ class MenuDrawTest : public ::testing::Test {
     HighlightColor = GfxColor(80, 200, 255);
     TitleBackgroundTexture = 11;
     TitleLogoTexture = 12;
-    MenuCursor = 0;
-    MemFill(&ScoreTable, 0, sizeof(ScoreTable));
   }
   const FakeDrawCall* Text(const std::u16string& text) {
     for (const FakeDrawCall& call : FakeDrawCalls())

@@ -14,21 +14,16 @@
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class MenusTest : public ::testing::Test {
+class MenusTest : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
-    MemFill(&KeyboardState, 0, sizeof(KeyboardState));
-    Fade = {FadeNone, 0};
+    GameTest::SetUp();
     CurrentScene = Menus;
-    CurrentMenuScreen = Title;
-    MenuCursor = 0;
-    ChosenAnimalSet = 0;
-    CurrentGameMode = Easy;
     // Sound handles over small files, so their plays are recorded.
     ASSERT_EQ(MakeTempFolder(&folder_, "menus"), 0);
     int* handles[] = {&TitleMusic, &Select1Sound, &Select2Sound};

@@ -20,15 +20,16 @@
 #include "game/scene_rules.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class NavigationTest : public ::testing::Test {
+class NavigationTest : public GameTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(EnterTempFolder(&folder_, "navigation"), 0);
-    FakeReset();
+    GameTest::SetUp();
     // Two animal sets, the second with its own tiles.
     ASSERT_EQ(mkdir("Animal", 0755), 0);
     ASSERT_EQ(mkdir("Animal/cats", 0755), 0);
@@ -43,13 +44,7 @@ class NavigationTest : public ::testing::Test {
     fwrite(list, 1, sizeof(list) - sizeof(char16_t), file);
     fclose(file);
 
-    MemFill(&KeyboardState, 0, sizeof(KeyboardState));
-    Fade = {FadeNone, 0};
-    FrameClock = {0, 0};
     CurrentScene = Menus;
-    CurrentMenuScreen = Title;
-    MenuCursor = 0;
-    Paused = 0;
     TitleMusic = Load("title.mp3");
     GameMainMusic = Load("game.mp3");
     for (int& effect : EffectHandles) effect = Load("effect.mp3");

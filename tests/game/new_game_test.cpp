@@ -23,27 +23,22 @@
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class NewGameTest : public ::testing::Test {
+class NewGameTest : public GameTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(EnterTempFolder(&folder_, "new-game"), 0);
-    FakeReset();
+    GameTest::SetUp();
     ASSERT_EQ(FakeWritePng("Parts.png", 768, 64, 0x808080FF), 0);
-    memset(&AnimalCatalogue, 0, sizeof(AnimalCatalogue));
     AnimalCatalogue.count = 2;
     memcpy(AnimalCatalogue.imagePath[1], u"Parts.png", sizeof(u"Parts.png"));
     ChosenAnimalSet = 1;
-    TitleMusic = GameMainMusic = 0;
-    PartsImage = BackgroundImage = 0;
   }
-  void TearDown() override {
-    FakeReset();
-    TitleMusic = GameMainMusic = 0;
-  }
+  void TearDown() override { FakeReset(); }
   TempFolder folder_;  // worked in, and removed after each case
 };
 

@@ -14,6 +14,7 @@
 #include "game/play_state.h"
 #include "game/scene_rules.h"
 #include "platform/fake/fake.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
@@ -43,17 +44,10 @@ void Control(const std::vector<int>& held) {
   for (int key = 0; key < 256; key++) KeyboardState.previous[key] = KeyboardState.down[key];
 }
 
-class PairTest : public ::testing::Test {
+class PairTest : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
-    ClearBoard();
-    KeyboardState = {};
-    MoveRepeat = {};
-    PlayPhase = Falling;
-    Pinch = 0;
-    SpoutCount = 0;
-    CurrentGameMode = Easy;
+    GameTest::SetUp();
     PlacePair(320, 300, Right);
   }
 };

@@ -29,6 +29,7 @@
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/well.h"
 
@@ -54,32 +55,20 @@ void PlacePair(float x1, float y1, int8_t kind1, int8_t kind2) {
 
 // Each test plays in a fresh temporary folder holding the set's tile image
 // and the three sounds the phases use.
-class PhasesTest : public ::testing::Test {
+class PhasesTest : public GameTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(EnterTempFolder(&folder_, "phases"), 0);
-    FakeReset();
-    PartsImage = BackgroundImage = 0;
+    GameTest::SetUp();
     ASSERT_EQ(FakeWritePng("Parts.png", 768, 64, 0x808080FF), 0);
     WriteFile("music.wav", "RIFF");
-    KeyboardState = {};
-    MoveRepeat = {};
-    Paused = 0;
-    Pinch = 0;
-    FrameClock = {};
-    ScoreTable = {};
-    memset(&AnimalCatalogue, 0, sizeof(AnimalCatalogue));
     memcpy(AnimalCatalogue.imagePath[0], u"Parts.png", sizeof(u"Parts.png"));
     AnimalCatalogue.count = 1;
-    ChosenAnimalSet = 0;
     TitleMusic = SndLoad(u"music.wav");
     GameMainMusic = SndLoad(u"music.wav");
     GameOverSound = SndLoad(u"music.wav");
   }
-  void TearDown() override {
-    FakeReset();
-    TitleMusic = GameMainMusic = GameOverSound = 0;
-  }
+  void TearDown() override { FakeReset(); }
 
   // The menus' switch point: the new game, the play scene, the fade-out at
   // 250 that this first frame turns into the fade-in.

@@ -13,16 +13,15 @@
 #include "game/play_state.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class PlayfieldTest : public ::testing::Test {
+class PlayfieldTest : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
-    MemFill(Board, 0, sizeof(Board));
-    MemFill(&CellMotion, 0, sizeof(CellMotion));
+    GameTest::SetUp();
     BoardOffsetX = -32;
     BoardOffsetY = -88;
     // A real tile image, so the glow can be derived from it.
@@ -32,15 +31,10 @@ class PlayfieldTest : public ::testing::Test {
     std::u16string wide(path.begin(), path.end());
     PartsImage = GfxLoadImage(wide.c_str(), 1);
     ASSERT_GT(PartsImage, 0);
-    TitleLogoTexture = 0;
     Frame1Texture = 101;
     Frame2Texture = 102;
     Frame3Texture = 103;
-    UseBackgroundImage = 0;
-    BackgroundImage = 0;
-    CurrentGameMode = Easy;
     PlayPhase = Settling;
-    Countdown = 0;
   }
   void Place(int r, int c, int kind, float dy = 0.0f) {
     Board[r][c] = static_cast<int8_t>(kind);

@@ -10,6 +10,7 @@
 
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
@@ -41,11 +42,10 @@ std::string Expected(const char16_t* text, int ends) {
   return "^" + box + (ends ? "\\[library ended\\]" : "") + "$";
 }
 
-class ReportsTest : public ::testing::Test {
+class ReportsTest : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
-    AnimalErrorCode = 0;
+    GameTest::SetUp();
     SysSetFileLayer(nullptr, NoteLibraryEnd);
     ASSERT_EQ(SysStart(), 0);
   }

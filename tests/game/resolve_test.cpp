@@ -19,6 +19,7 @@
 #include "game/scene_rules.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/sounds.h"
 #include "tests/support/well.h"
 
@@ -36,27 +37,17 @@ int CountPlays(int sound) {
   return plays;
 }
 
-class Resolve : public ::testing::Test {
+class Resolve : public GameTest {
  protected:
   void SetUp() override {
-    FakeReset();
+    GameTest::SetUp();
     GetSound = LoadSound("resolve_get.wav");
     SpoutSound = LoadSound("resolve_spout.wav");
     ASSERT_GT(GetSound, 0);
     ASSERT_GT(SpoutSound, 0);
     FakeClearSoundEvents();
-    memset(Board, 0, sizeof Board);
-    Score = 0;
-    ChainCounter = ClearedCount = BonusGroupCount = TurnCounter = SpoutCount = 0;
-    Pinch = 0;
     PlayPhase = Settling;
-    Countdown = 0;
-    CurrentGameMode = Easy;
     RandSeed(1);
-  }
-  void TearDown() override {
-    GetSound = SpoutSound = 0;
-    CurrentGameMode = Easy;
   }
 };
 

@@ -20,10 +20,13 @@
 #include "game/resolve.h"
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/well.h"
 #include "tools/scripted_player/scripted_player.h"
 
 namespace {
+
+using RulesReplay = GameTest;
 
 struct Outcome {
   int32_t mode;
@@ -78,8 +81,9 @@ void ExpectOutcome(const Outcome& got, const Outcome& want) {
   EXPECT_EQ(got.well, want.well);
 }
 
-TEST(RulesReplay, ScriptedGamesGiveTheRecordedOutcomeEveryTime) {
-  FakeReset();
+// The games follow one another without a reset between them: each new game
+// must set all that its play reads.
+TEST_F(RulesReplay, ScriptedGamesGiveTheRecordedOutcomeEveryTime) {
   const Outcome recorded[] = {
       {Easy,
        400,
@@ -116,7 +120,6 @@ TEST(RulesReplay, ScriptedGamesGiveTheRecordedOutcomeEveryTime) {
   }
   // The same games again, in another order, in the same process.
   for (int i = 2; i >= 0; i--) EXPECT_TRUE(PlayGame(recorded[i].mode, 400) == first[i]) << "mode " << i;
-  CurrentGameMode = Easy;
 }
 
 }  // namespace

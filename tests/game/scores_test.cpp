@@ -26,6 +26,7 @@
 #include "platform/platform.h"
 #include "tests/support/files.h"
 #include "tests/support/folder_names.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -142,16 +143,13 @@ const char ReadRefusedVersion[] =
     "セーブデータの読み込みに失敗しました。\nエラー コード1\n\\[library ended\\]$";
 const char WriteFailed[] = "セーブデータの書き込みに失敗しました。\nエラー コード0\n\\[library ended\\]$";
 
-class ScoresTest : public ::testing::Test {
+class ScoresTest : public GameTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(EnterTempFolder(&folder_, "scores"), 0);
-    FakeReset();
+    GameTest::SetUp();
     SysSetFileLayer(nullptr, NoteLibraryEnd);
     ASSERT_EQ(SysStart(), 0);
-    ScoreTable = {};
-    Score = 0;
-    CurrentGameMode = Easy;
   }
   void TearDown() override {
     FakeReset();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "game/loading.h"
+#include "game/loop.h"
 #include "game/menus.h"
 #include "game/scene_rules.h"
-#include "game/scores.h"
 #include "game/text.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_hooks.h"
@@ -58,6 +58,7 @@ bool PendingBecomes(int count) {
 class SdlLoading : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetGameState();
     ASSERT_EQ(EnterTempFolder(&folder_, "sdl-loading"), 0);
     for (const char* folder : {"data", "data/texture", "data/bgm", "data/se"})
       ASSERT_EQ(mkdir(folder, 0755), 0);
@@ -84,9 +85,6 @@ class SdlLoading : public ::testing::Test {
     WaitImage = GfxLoadImage(u"data/texture/wait.png", 1);
     ASSERT_GT(RunnerImage, 0);
     ASSERT_GT(WaitImage, 0);
-    LoadingProgress = {};
-    ScoreTable = {};
-    CurrentScene = Boot;
 
     throughTable = *FileGetAccessTable();
     FileAccessTable gated = throughTable;

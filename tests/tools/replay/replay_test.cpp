@@ -138,7 +138,6 @@ TEST_F(ReplayTest, AModeOutsideTheThreePlaysAsEasy) {
     EXPECT_EQ(ScoreTable.scores[0][Easy], result.score);
     EXPECT_EQ(CurrentMenuScreen, RankingEasy);
   }
-  CurrentGameMode = Easy;
 }
 
 // The first Easy pair (kinds 1 and 4) turned Below as it nears the start
