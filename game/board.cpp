@@ -1,4 +1,5 @@
-// The board's geometry and the easing of its drawn positions (see board.h).
+// The board's values, its geometry and the easing of its drawn positions
+// (see board.h).
 // The easing runs in single precision, each product rounded before the sum,
 // so every machine draws the same positions and the settle wait takes the
 // same number of frames.

@@ -18,11 +18,19 @@ constexpr float SnapDistance = 0.2f;
 // The value of a cell, also the index of its tile in the set's tile image.
 enum CellKind : int8_t {
   EmptyCell = 0,
-  // 1..4 AnimalCell, 5..8 SweeperAnimal
+  // 1..4 AnimalCell, 5..8 SweeperAnimal (below)
   BlockCell = 9,
   BonusAnimal = 10,
   BonusGlow = 11,
 };
+// AnimalCell: the set's four animals, each kind its own value.
+constexpr int8_t FirstAnimalCell = 1;
+constexpr int8_t LastAnimalCell = 4;
+constexpr int8_t AnimalKinds = LastAnimalCell - FirstAnimalCell + 1;
+// SweeperAnimal: the sweeper of each animal, SweeperOffset above its kind.
+constexpr int8_t FirstSweeperAnimal = 5;
+constexpr int8_t LastSweeperAnimal = 8;
+constexpr int8_t SweeperOffset = FirstSweeperAnimal - FirstAnimalCell;
 
 // Row 0 at the top, column 0 at the left.
 extern int8_t Board[BoardRows][BoardColumns];
@@ -70,6 +78,10 @@ constexpr int32_t WellCells = (WellBottomRow - WellTopRow + 1) * (WellRightColum
 // The columns under the spawn, those of a new pair's two animals.
 constexpr int32_t SpawnLeftColumn = 5;
 constexpr int32_t SpawnRightColumn = 6;
+// The row above the well in which a new pair enters (PairSpawn). No piece
+// ever rests there, but the erasure's bounds and gravity's search take it
+// in.
+constexpr int32_t SpawnRow = WellTopRow - 1;
 
 // The well's edges in board pixels, in which a piece of row r and column c
 // rests at (64 c, 64 r): the top edge of its top row, the bottom edge of its

@@ -34,10 +34,10 @@ void ApplyGravity(void) {
   for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
     for (int32_t target = WellBottomRow; target >= WellTopRow; target--) {
       if (Board[target][column] != EmptyCell) continue;
-      // Row 1 is always empty, but is searched as well.
+      // The spawn row is always empty, but is searched as well.
       int32_t source = target - 1;
-      while (source >= 1 && Board[source][column] == EmptyCell) source--;
-      if (source < 1) continue;
+      while (source >= SpawnRow && Board[source][column] == EmptyCell) source--;
+      if (source < SpawnRow) continue;
       Board[target][column] = Board[source][column];
       Board[source][column] = EmptyCell;
       CellMotion.drawnY[target][column] = static_cast<float>(CellSize * source);
@@ -97,7 +97,7 @@ void SpoutAnimals(void) {
     const int32_t blocks = CountBlocks();
     for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
       const int32_t x = RandUpTo(25);
-      if (x == 0 && column != 5 && column != 6 && blocks < MaxSpoutBlocks)
+      if (x == 0 && column != SpawnLeftColumn && column != SpawnRightColumn && blocks < MaxSpoutBlocks)
         Board[WellBottomRow][column] = BlockCell;
     }
   }

@@ -37,18 +37,21 @@ const char16_t* const EffectPaths[5] = {
     u"data/se/spout.wav",   u"data/se/gameover.mp3",
 };
 
+// The bar's full length: the width of the screen.
+constexpr float FullBar = ScreenWidth;
+
 // The bar's target when pending of the total loads are still running; the
 // full length when the total is 0 (every load had finished before it was
 // taken), since there is nothing to share out.
 float TargetFor(int32_t total, int pending) {
-  if (total <= 0) return 1280.0f;
+  if (total <= 0) return FullBar;
   float whole = static_cast<float>(total);
-  return (whole - static_cast<float>(pending)) / whole * 1280.0f;
+  return (whole - static_cast<float>(pending)) / whole * FullBar;
 }
 
 // The percentage shown for a target.
 double PercentFor(float target) {
-  return static_cast<double>(target / 1280.0f) * 100.0;
+  return static_cast<double>(target / FullBar) * 100.0;
 }
 
 // The percentages this screen will show, one per load finished and one for
@@ -125,7 +128,7 @@ void UpdateLoadingScreen(void) {
 
   LoadingProgress.target = TargetFor(LoadingProgress.total, AsyncPendingCount());
 
-  GfxFillRect(0, 688, end, 720, GfxColor(0, 255, 192));
+  GfxFillRect(0, 688, end, ScreenHeight, GfxColor(0, 255, 192));
 
   double percent = PercentFor(LoadingProgress.target);
   int width = FontFormatWidth(SmallFont, TextLoadingFormat, percent);

@@ -25,6 +25,7 @@
 #include "game/playfield.h"
 #include "game/reports.h"
 #include "game/resolve.h"
+#include "game/resources.h"
 #include "game/scene_rules.h"
 #include "game/score_texts.h"
 #include "game/scores.h"
@@ -48,8 +49,8 @@ int ArchiveFilePresent(void) {
 }  // namespace
 
 int GameStartUp(void) {
-  SysSetScreenMode(1280, 720, 32, 60);
-  SysSetWindowIcon(101);
+  SysSetScreenMode(ScreenWidth, ScreenHeight, 32, 60);
+  SysSetWindowIcon(IconResource);
   SysSetWindowed(1);
   SysSetWindowCaption(TextTitle);
 
@@ -75,7 +76,7 @@ int GameStartUp(void) {
   SetArchiveKeyString(keyString);
 
   GfxSetDrawTarget(BackBuffer);
-  GfxSetClipRect(0, 0, 1280, 720);
+  GfxSetClipRect(0, 0, ScreenWidth, ScreenHeight);
 
   BigFont = FontCreate(TextFontFace, 96, 3);
   MediumFont = FontCreate(TextFontFace, 36, 3);

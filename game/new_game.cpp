@@ -33,11 +33,12 @@ constexpr int PartsImageWidth = 12 * CellSize;
 constexpr int PartsImageHeight = CellSize;
 
 // The start rows from the bottom: the cell in column c of the row k rows
-// above the bottom holds ((c - 1 + k) mod 4) + 1.
+// above the bottom holds ((c - 1 + k) mod 4) + 1, the animals in turn.
 void LayStartRows(int32_t rows) {
   for (int32_t k = 0; k < rows; k++) {
     for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
-      Board[WellBottomRow - k][column] = static_cast<int8_t>((column - WellLeftColumn + k) % 4 + 1);
+      Board[WellBottomRow - k][column] =
+          static_cast<int8_t>((column - WellLeftColumn + k) % AnimalKinds + FirstAnimalCell);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "game/new_game.h"
 #include "game/pair.h"
 #include "game/play_state.h"
+#include "game/scene_rules.h"
 #include "platform/platform.h"
 
 namespace {
@@ -36,7 +37,7 @@ void DrawTile(float x, float y, int kind) {
 }  // namespace
 
 void DrawBoard(void) {
-  GfxFillRect(0, 0, 1280, 720, GfxColor(255, 255, 255));
+  GfxFillRect(0, 0, ScreenWidth, ScreenHeight, GfxColor(255, 255, 255));
 
   if (UseBackgroundImage == 0) {
     GfxDrawImage(0, 0, ModeFrame(), 1);

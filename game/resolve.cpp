@@ -64,7 +64,7 @@ int64_t BonusScore(int64_t g) {
 
 // Empties every well cell holding the sweeper's animal kind or the sweeper.
 void Sweep(int8_t sweeper) {
-  const int8_t animal = static_cast<int8_t>(sweeper - 4);
+  const int8_t animal = static_cast<int8_t>(sweeper - SweeperOffset);
   for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
     for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
       if (Board[row][column] == animal || Board[row][column] == sweeper) {
@@ -91,7 +91,7 @@ void AddScore(int64_t points) {
 void EraseGroup(int32_t row, int32_t column, int8_t kind) {
   // The bounds come first: the cell is read only once it is known to lie in
   // rows 1 to 11 and columns 1 to 10.
-  if (row < 1 || row > WellBottomRow || column < WellLeftColumn || column > WellRightColumn) return;
+  if (row < SpawnRow || row > WellBottomRow || column < WellLeftColumn || column > WellRightColumn) return;
   if (Board[row][column] == EmptyCell || Board[row][column] != kind) return;
   Board[row][column] = EmptyCell;
   EraseGroup(row - 1, column, kind);
@@ -104,11 +104,12 @@ void EraseGroup(int32_t row, int32_t column, int8_t kind) {
 void ResolveStep(void) {
   ClearedCount = 0;
 
-  // Ordinary groups of animals 1 to 4.
+  // Ordinary groups of animals.
   for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
     for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
       const int8_t value = Board[row][column];
-      if (value >= 1 && value <= 4 && HasNeighbour(row, column, value)) EraseGroup(row, column, value);
+      if (value >= FirstAnimalCell && value <= LastAnimalCell && HasNeighbour(row, column, value))
+        EraseGroup(row, column, value);
     }
   }
 
@@ -116,8 +117,8 @@ void ResolveStep(void) {
   for (int32_t column = WellLeftColumn; column <= WellRightColumn; column++) {
     for (int32_t row = WellTopRow; row <= WellBottomRow; row++) {
       // A cell that is no sweeper stays none through the four kinds.
-      if (Board[row][column] < 5 || Board[row][column] > 8) continue;
-      for (int8_t sweeper = 5; sweeper <= 8; sweeper++) {
+      if (Board[row][column] < FirstSweeperAnimal || Board[row][column] > LastSweeperAnimal) continue;
+      for (int8_t sweeper = FirstSweeperAnimal; sweeper <= LastSweeperAnimal; sweeper++) {
         if (Board[row][column] == sweeper && HasNeighbour(row, column, sweeper)) Sweep(sweeper);
       }
     }

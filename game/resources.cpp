@@ -13,12 +13,6 @@
 extern uint8_t BuiltinResourceImage[];
 extern const int64_t BuiltinResourceImageSize;
 
-namespace {
-
-constexpr int IconResource = 101;
-
-}  // namespace
-
 void RegisterBuiltinResources(void) {
   Archive archive;
   MemFill(&archive, 0, sizeof(archive));

@@ -3,6 +3,9 @@
 // library before it starts so that it never has to draw an icon of its own.
 #pragma once
 
+// The resource number of the window icon.
+constexpr int IconResource = 101;
+
 // Registers the built-in icon with the library (SysSetResource); without it
 // the library draws its own.
 void RegisterBuiltinResources(void);

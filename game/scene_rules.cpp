@@ -63,9 +63,9 @@ void StepFade(void) {
     Fade.mode = FadeNone;
   }
   if (before == FadeOut || before == FadeIn) {
-    GfxSetClipRect(-1, -1, 1280, 720);
+    GfxSetClipRect(-1, -1, ScreenWidth, ScreenHeight);
     GfxSetBlend(BlendAlpha, Fade.alpha);
-    GfxFillRect(0, 0, 1280, 720, FadeColor);
+    GfxFillRect(0, 0, ScreenWidth, ScreenHeight, FadeColor);
     GfxSetBlend(BlendNone, 0);
   }
 }

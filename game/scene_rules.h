@@ -1,8 +1,8 @@
 // What every scene of the game shares, as the frame loop fixes it: the
-// current scene, the keyboard state and how a key press is taken, the white
-// fade on which one scene hands over to the next, the interface fonts and
-// colours, the music volume, and the play screen's shown high score and
-// pinch blink. It stands below the scenes: the menus, the
+// screen, the current scene, the keyboard state and how a key press is
+// taken, the white fade on which one scene hands over to the next, the
+// interface fonts and colours, the music volume, and the play screen's shown
+// high score and pinch blink. It stands below the scenes: the menus, the
 // play phases and the falling pair take their presses and start and watch
 // the fade here, and the frame loop (loop.h) runs the fade's step once a
 // frame, after the scene's own. All of it belongs to the game thread and is
@@ -10,6 +10,10 @@
 #pragma once
 
 #include <stdint.h>
+
+// The screen the game draws on, in pixels.
+constexpr int ScreenWidth = 1280;
+constexpr int ScreenHeight = 720;
 
 enum Scene : int32_t { Boot = 0, Loading = 1, Menus = 2, Play = 3, Quitting = 4 };
 extern int32_t CurrentScene;

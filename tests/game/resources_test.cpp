@@ -24,7 +24,7 @@ TEST(BuiltinResources, TheIconIsThePngThatWasPacked) {
   RegisterBuiltinResources();
   const uint8_t* data = nullptr;
   int64_t size = 0;
-  ASSERT_EQ(ResourceGet(101, &data, &size), 0);
+  ASSERT_EQ(ResourceGet(IconResource, &data, &size), 0);
   EXPECT_EQ(std::vector<uint8_t>(data, data + size), packed);
 }
 
