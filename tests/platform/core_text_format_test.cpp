@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -31,6 +32,28 @@ TEST(FormatTest, Conversions) {
   EXPECT_EQ(Format(256, u"[%4s|%-4s|%.2s]", u"ab", u"ab", u"abcdef"), u"[  ab|ab  |ab]");
   EXPECT_EQ(Format(256, u"%*d", 4, 7), u"   7");
   EXPECT_EQ(Format(256, u"odd %"), u"odd %");
+}
+
+TEST(FormatTest, LengthModifiersFlagsAndTheOtherConversions) {
+  EXPECT_EQ(Format(256, u"%hd %hhd %ld", 70000, 300, -5L), u"4464 44 -5");
+  EXPECT_EQ(Format(256, u"%hu %hhu %lu %zu", 70000u, 300u, 4000000000ul, size_t(7)), u"4464 44 4000000000 7");
+  EXPECT_EQ(Format(256, u"%o %#x %+d|% d", 8u, 255u, 5, 5), u"10 0xff +5| 5");
+  EXPECT_EQ(Format(256, u"%e %g %Lf", 1234.5, 0.0001, 1.5L), u"1.234500e+03 0.0001 1.500000");
+  EXPECT_EQ(Format(256, u"[%*d|%.*s|%3c|%-3c]", -4, 7, 2, u"abcdef", int(u'x'), int(u'y')),
+            u"[7   |ab|  x|y  ]");
+  EXPECT_EQ(Format(256, u"%s", static_cast<const char16_t*>(nullptr)), u"(null)");
+}
+
+TEST(FormatTest, WhatIsNoConversionIsKeptAsItStands) {
+  EXPECT_EQ(Format(256, u"%y|%-5y|%5%|%"), u"%y|%-5y|%|%");
+  EXPECT_EQ(Format(256, u"%*y %d", 3, 4), u"%*y 4");  // the star's argument is taken all the same
+}
+
+TEST(FormatTest, WidthAndPrecisionStopAt4096) {
+  std::vector<char16_t> buffer(8192);
+  EXPECT_EQ(FormatTextInto(buffer.data(), 8192, u"%5000s", u"a"), 4096);
+  EXPECT_EQ(FormatTextInto(buffer.data(), 8192, u"%.5000d", 1), 4096);
+  EXPECT_EQ(buffer[4095], u'1');
 }
 
 TEST(FormatTest, StaysWithinTheDestination) {
