@@ -14,7 +14,7 @@
 //   file. This is the one place that converts paths; every file operation of
 //   the platform, and any tool that needs it, goes through it. A converted
 //   path goes into the caller's buffer whole or not at all (StoreBounded,
-//   which the path operations of paths.cpp use too).
+//   which the current directory and absolute paths use too).
 #include "platform/core/private.h"
 
 namespace {
