@@ -20,8 +20,10 @@
 // reason) is reported and ends the program with status 1, and the archive
 // path is never left holding a half-written archive. An archive path that
 // names a folder, FIFO, device or socket (or a link to one) is refused
-// before anything is written. The archive is created as any new file is,
-// with the mode 0666 less the umask.
+// before anything is written. Messages write the paths they name as the
+// listing writes names, so no control character of a name reaches the
+// terminal. The archive is created as any new file is, with the mode 0666
+// less the umask.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -99,7 +101,8 @@ struct Walker {
   int skip = 0;
 
   int Fail(const std::string& what, const std::string& path) {
-    fprintf(stderr, "zumbelo-archive: %s '%s': %s\n", what.c_str(), path.c_str(), strerror(errno));
+    fprintf(stderr, "zumbelo-archive: %s '%s': %s\n", what.c_str(), Escaped(path, 0).c_str(),
+            strerror(errno));
     return -1;
   }
 
@@ -138,19 +141,20 @@ struct Walker {
       if (skip && st.st_dev == skipDevice && st.st_ino == skipInode) continue;
       if (S_ISLNK(st.st_mode)) {
         // Its target may lie anywhere, the folder itself included.
-        fprintf(stderr, "zumbelo-archive: '%s' is a symbolic link; links are not packed\n", path.c_str());
+        fprintf(stderr, "zumbelo-archive: '%s' is a symbolic link; links are not packed\n",
+                Escaped(path, 0).c_str());
         return -1;
       }
       std::u16string wide;
       if (Utf8ToWide(name, &wide) != 0) {
-        fprintf(stderr, "zumbelo-archive: the name of '%s' is not UTF-8 text\n", path.c_str());
+        fprintf(stderr, "zumbelo-archive: the name of '%s' is not UTF-8 text\n", Escaped(path, 0).c_str());
         return -1;
       }
       if (name.find('\\') != std::string::npos) {
         fprintf(stderr,
                 "zumbelo-archive: the name of '%s' holds a backslash, which the archive takes for a folder "
                 "separator\n",
-                path.c_str());
+                Escaped(path, 0).c_str());
         return -1;
       }
       Item item;
@@ -170,7 +174,7 @@ struct Walker {
         item.entry.storePlain = EndsWithNoCase(name, ".png") || EndsWithNoCase(name, ".mp3");
         items.push_back(std::move(item));
       } else {
-        fprintf(stderr, "zumbelo-archive: '%s' is neither a file nor a folder\n", path.c_str());
+        fprintf(stderr, "zumbelo-archive: '%s' is neither a file nor a folder\n", Escaped(path, 0).c_str());
         return -1;
       }
     }
@@ -229,7 +233,7 @@ int Pack(int argc, char** argv) {
     return 1;
   }
   if (result == WriterWriteFailed) {
-    fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", archive.c_str(), strerror(errno));
+    fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", Escaped(archive, 0).c_str(), strerror(errno));
     return 1;
   }
   if (result == WriterDuplicate && fault.entry >= 0 && fault.otherEntry >= 0) {
@@ -237,21 +241,23 @@ int Pack(int argc, char** argv) {
         stderr,
         "zumbelo-archive: cannot pack '%s': its name differs from '%s' only in the case of a-z, which the "
         "archive does not tell apart\n",
-        walker.items[fault.entry].diskPath.c_str(), walker.items[fault.otherEntry].diskPath.c_str());
+        Escaped(walker.items[fault.entry].diskPath, 0).c_str(),
+        Escaped(walker.items[fault.otherEntry].diskPath, 0).c_str());
     return 1;
   }
   if (result != WriterOk) {
     if (fault.entry >= 0) {
-      fprintf(stderr, "zumbelo-archive: cannot pack '%s': %s\n", walker.items[fault.entry].diskPath.c_str(),
-              WriterResultText(result));
+      fprintf(stderr, "zumbelo-archive: cannot pack '%s': %s\n",
+              Escaped(walker.items[fault.entry].diskPath, 0).c_str(), WriterResultText(result));
     } else {
-      fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", archive.c_str(), WriterResultText(result));
+      fprintf(stderr, "zumbelo-archive: cannot write '%s': %s\n", Escaped(archive, 0).c_str(),
+              WriterResultText(result));
     }
     return 1;
   }
   size_t files = 0;
   for (const Item& item : walker.items) files += !item.entry.isDirectory;
-  printf("zumbelo-archive: packed %zu files into %s\n", files, archive.c_str());
+  printf("zumbelo-archive: packed %zu files into %s\n", files, Escaped(archive, 0).c_str());
   return 0;
 }
 

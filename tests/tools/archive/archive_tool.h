@@ -1,5 +1,6 @@
 // What the tests of zumbelo-archive share: the program of this build, run
-// through the shell with its messages caught, and a file's bytes read back.
+// through the shell with its messages caught, a look for raw control bytes
+// in what it wrote, and a file's bytes read back.
 #pragma once
 
 #include <stdint.h>
@@ -32,6 +33,13 @@ inline int RunTool(const std::string& arguments, std::string* output, const std:
   while (fgets(buffer, sizeof(buffer), p) != nullptr) *output += buffer;
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The first byte below 0x20 other than a line end in the text, or "none".
+inline std::string ControlByteIn(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\n') return "byte " + std::to_string(c);
+  return "none";
 }
 
 // The bytes of a file; none when it cannot be read.

@@ -81,13 +81,6 @@ std::string Quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
-// The first byte below 0x20 other than a line end in the text, or none.
-std::string ControlByteIn(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 && c != '\n') return "byte " + std::to_string(c);
-  return "none";
-}
-
 std::string Utf8(const std::u16string& text) {
   std::vector<char> out(text.size() * 4 + 8);
   StrConvert(text.c_str(), -1, WideEncoding, out.data(), (int64_t)out.size(), EncodingUtf8);

@@ -1,6 +1,7 @@
 // The packer program: a packed folder reads back whole under the game's key
-// string or the one given, and every error ends with a message, status 1
-// and no half-written archive.
+// string or the one given, and every error ends with a message (its paths
+// escaped as the listing escapes names), status 1 and no half-written
+// archive.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "tests/archive/read_back.h"
@@ -127,7 +130,8 @@ TEST_F(Packer, NamesThatCannotBePackedAreRefusedWithWhatIsWrong) {
     const char* name;               // put into the folder
     std::vector<std::string> says;  // the message holds each
   } cases[] = {
-      {"se/a\\b.wav", {"se/a\\b.wav", "backslash"}},         // would turn into a folder a
+      // Would turn into a folder a; the message doubles it, as the listing does.
+      {"se/a\\b.wav", {"se/a\\\\b.wav", "backslash"}},
       {"README.txt", {"README.txt", "readme.txt", "case"}},  // clashes with readme.txt
       {"Se/x.wav", {"data/Se", "data/se", "case"}},          // a folder clashing with se
   };
@@ -140,6 +144,53 @@ TEST_F(Packer, NamesThatCannotBePackedAreRefusedWithWhatIsWrong) {
     EXPECT_FALSE(fs::exists(archive)) << c.name;
     fs::remove_all(root / "data" / fs::path(c.name).begin()->string());
     if (std::string(c.name).rfind("se/", 0) == 0) Put(root / "data/se/spout.wav", "restored");
+  }
+}
+
+// Paths in messages are written as the listing writes names: a newline or
+// an ESC in a name shows as \n or \x1b, and no byte below 0x20 but the
+// line end reaches the terminal.
+TEST_F(Packer, MessagesEscapeThePathsTheyName) {
+  const fs::path data = root / "data";
+  const std::string at = root.string(), archive = at + "/data.bin";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;  // what is put in place; data's own files are kept
+    std::string folder, archive;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"a link", [&] { fs::create_symlink(root / "elsewhere", data / "li\nnk"); }, data.string(), archive, 1,
+       "'" + at + "/data/li\\nnk' is a symbolic link"},
+      {"a name that is no UTF-8", [&] { Put(data / "bad\x1b[31m\xff", "x"); }, data.string(), archive, 1,
+       "the name of '" + at + "/data/bad\\x1b[31m\xff' is not UTF-8 text"},
+      {"names that differ in case",
+       [&] {
+         Put(data / "READ\nME.TXT", "x");
+         Put(data / "read\nme.txt", "y");
+       },
+       data.string(), archive, 1,
+       "cannot pack '" + at + "/data/read\\nme.txt': its name differs from '" + at +
+           "/data/READ\\nME.TXT' only in the case"},
+      {"a folder that is not there", [] {}, at + "/miss\ning", archive, 1,
+       "cannot read folder '" + at + "/miss\\ning': No such file or directory"},
+      {"an archive in a folder that is not there", [] {}, data.string(), at + "/no\nwhere/data.bin", 1,
+       "cannot write '" + at + "/no\\nwhere/data.bin': No such file or directory"},
+      {"an archive name that holds a FIFO", [&] { ASSERT_EQ(mkfifo((at + "/fi\nfo.bin").c_str(), 0644), 0); },
+       data.string(), at + "/fi\nfo.bin", 1, "cannot write '" + at + "/fi\\nfo.bin': not a regular file"},
+      {"an archive packed", [] {}, data.string(), at + "/ok\x1b[2J.bin", 0,
+       "packed 4 files into " + at + "/ok\\x1b[2J.bin\n"},
+  };
+  const std::set<fs::path> kept(fs::directory_iterator(data), {});
+  for (const Case& c : cases) {
+    c.plant();
+    std::string out;
+    EXPECT_EQ(RunTool("pack '" + c.folder + "' '" + c.archive + "'", &out), c.status)
+        << c.what << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+    EXPECT_EQ(ControlByteIn(out), "none") << c.what << ": " << out;
+    for (const fs::directory_entry& e : fs::directory_iterator(data))
+      if (kept.count(e.path()) == 0) fs::remove(e.path());
   }
 }
 
