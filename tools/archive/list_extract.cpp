@@ -26,13 +26,13 @@
 // that code page 932 can hold). A file that cannot be read (with the
 // system's reason), is not an archive, was packed with another key or is
 // damaged is reported as such and ends the program with status 1, as does a
-// key that is refused, a name that could leave the folder or that the
-// archive's code page cannot decode whole, two entries that reach the same
-// file or folder (named both; where the two show alike, each with its line
-// of the listing and, where they differ, its name's stored bytes), an entry
-// that memory is too short to decode, a link or anything but a folder or a
-// regular file in the way of what extract writes, or a file that cannot be
-// written.
+// key that is refused, a name that could leave the folder or (in extract)
+// that the archive's code page cannot decode whole, two entries that reach
+// the same file or folder (named both; where the two show alike, each with
+// its line of the listing and, where they differ, its name's stored
+// bytes), an entry that memory is too short to decode, a link or anything
+// but a folder or a regular file in the way of what extract writes, or a
+// file that cannot be written.
 #include "tools/archive/list_extract.h"
 
 #include <errno.h>
