@@ -106,12 +106,19 @@ int OpenWithKey(const std::string& path, const char* keyText, Archive* archive) 
   return -1;
 }
 
+// The name of an entry with its case as written, in the archive's code
+// page, zero bytes after it: its first byte, and its 4-byte units in *units.
+const uint8_t* ExactName(const Archive* archive, const uint8_t* entry, uint64_t* units) {
+  const uint8_t* record = archive->nameTable + LoadLe64(entry);
+  *units = LoadLe16(record);
+  return record + NameRecordHeaderSize + 4 * *units;
+}
+
 // The bytes of an entry's name as the archive stores them, in its code page
 // and with its case as written.
 std::string StoredName(const Archive* archive, const uint8_t* entry) {
-  const uint8_t* record = archive->nameTable + LoadLe64(entry);
-  uint64_t units = LoadLe16(record);
-  const uint8_t* exact = record + NameRecordHeaderSize + 4 * units;
+  uint64_t units;
+  const uint8_t* exact = ExactName(archive, entry, &units);
   uint64_t bytes = 4 * units;
   while (bytes > 0 && exact[bytes - 1] == 0) bytes--;
   return std::string((const char*)exact, bytes);
@@ -126,9 +133,8 @@ enum NameFault { NameOk = 0, NotAName = -1, NameNotDecoded = -2 };
 // nothing. NotAName when it could leave the folder it is written into, or
 // would show as more than one name or none.
 int NameText(const Archive* archive, const uint8_t* entry, std::string* text, std::string* shown) {
-  const uint8_t* record = archive->nameTable + LoadLe64(entry);
-  uint64_t units = LoadLe16(record);
-  const uint8_t* exact = record + NameRecordHeaderSize + 4 * units;
+  uint64_t units;
+  const uint8_t* exact = ExactName(archive, entry, &units);
   // A byte of the name takes at most three in UTF-8.
   std::vector<char> converted(3 * 4 * units + 8);
   int fault = NameOk;
